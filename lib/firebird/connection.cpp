@@ -1,0 +1,773 @@
+#include "lib/firebird/connection.h"
+
+#include "lib/firebird/dates.h"
+#include "lib/firebird/error.h"
+#include "lib/firebird/namedparams.h"
+#include "lib/firebird/win1252.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace fb {
+namespace {
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kBlobChunk = 32768;
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+QVector<qint64> gdsCodesOf(const ISC_STATUS* vector)
+{
+    QVector<qint64> codes;
+    for (const ISC_STATUS* p = vector; p && *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds)
+            codes.append(*p);
+        if (kind == isc_arg_cstring)
+            ++p; // length, then the pointer below
+        ++p;
+    }
+    return codes;
+}
+
+Error errorFrom(IStatus* status)
+{
+    char text[2048] = {};
+    master()->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
+    const ISC_STATUS* vector = status->getErrors();
+    const int sqlCode = isc_sqlcode(vector);
+    return Error(decodeWin1252(text, qsizetype(std::strlen(text))), sqlCode, gdsCodesOf(vector));
+}
+
+// Runs `work` with a status wrapper that throws, turning the client library's exception into fb::Error.
+template <typename Work>
+auto guarded(Work&& work)
+{
+    ThrowStatusWrapper status(master()->getStatus());
+    struct Dispose
+    {
+        ThrowStatusWrapper& s;
+        ~Dispose() { s.dispose(); }
+    } dispose{status};
+    try {
+        return work(status);
+    } catch (const FbException& e) {
+        throw errorFrom(e.getStatus());
+    }
+}
+
+std::vector<unsigned char> buildBlock(unsigned kind, const std::function<void(ThrowStatusWrapper&, IXpbBuilder*)>& fill)
+{
+    return guarded([&](ThrowStatusWrapper& st) {
+        IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+        try {
+            fill(st, b);
+            const unsigned char* buf = b->getBuffer(&st);
+            std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
+            b->dispose();
+            return out;
+        } catch (...) {
+            b->dispose();
+            throw;
+        }
+    });
+}
+
+std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool create)
+{
+    return buildBlock(IXpbBuilder::DPB, [&](ThrowStatusWrapper& st, IXpbBuilder* b) {
+        b->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
+        b->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
+        b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+        b->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+        if (create) {
+            b->insertInt(&st, isc_dpb_page_size, pageSize);
+            b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        }
+    });
+}
+
+std::vector<unsigned char> transactionBlock(bool readOnly)
+{
+    return buildBlock(IXpbBuilder::TPB, [&](ThrowStatusWrapper& st, IXpbBuilder* b) {
+        b->insertTag(&st, isc_tpb_read_committed);
+        b->insertTag(&st, isc_tpb_rec_version);
+        b->insertTag(&st, isc_tpb_nowait);
+        b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+    });
+}
+
+QByteArray toBytes(const char* text)
+{
+    QByteArray b(text);
+    return b.trimmed();
+}
+
+ColumnType columnTypeOf(unsigned sqlType, int scale, int subType)
+{
+    switch (sqlType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return scale == 0 ? ColumnType::Integer : ColumnType::Float;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return ColumnType::Float;
+    case SQL_TYPE_DATE:
+        return ColumnType::Date;
+    case SQL_TYPE_TIME:
+        return ColumnType::Time;
+    case SQL_TIMESTAMP:
+        return ColumnType::Timestamp;
+    case SQL_BLOB:
+        return subType == 1 ? ColumnType::Memo : ColumnType::Binary;
+    case SQL_BOOLEAN:
+        return ColumnType::Boolean;
+    default:
+        return ColumnType::Text;
+    }
+}
+
+struct Field
+{
+    unsigned type = 0; // without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+
+std::vector<Field> describe(ThrowStatusWrapper& st, IMessageMetadata* meta)
+{
+    std::vector<Field> fields(meta->getCount(&st));
+    for (unsigned i = 0; i < fields.size(); ++i) {
+        fields[i].type = meta->getType(&st, i) & ~1u;
+        fields[i].subType = meta->getSubType(&st, i);
+        fields[i].scale = meta->getScale(&st, i);
+        fields[i].length = meta->getLength(&st, i);
+        fields[i].offset = meta->getOffset(&st, i);
+        fields[i].nullOffset = meta->getNullOffset(&st, i);
+    }
+    return fields;
+}
+
+qint64 scaledToInteger(const QVariant& v, int scale)
+{
+    if (scale == 0) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok && v.typeId() != QMetaType::Double)
+            throw Error(QStringLiteral("\"%1\" is not a valid integer").arg(v.toString()));
+        return v.typeId() == QMetaType::Double ? std::llround(v.toDouble()) : n;
+    }
+    return std::llround(v.toDouble() * std::pow(10.0, -scale));
+}
+
+} // namespace
+
+struct Prepared
+{
+    IStatement* statement = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    QStringList names;
+    std::vector<Field> in;
+    std::vector<Field> out;
+    QVector<Column> columns;
+    std::vector<unsigned char> inBuffer;
+    std::vector<unsigned char> outBuffer;
+    unsigned type = 0;
+
+    void release()
+    {
+        if (inMeta)
+            inMeta->release();
+        if (outMeta)
+            outMeta->release();
+        if (statement)
+            statement->release();
+        statement = nullptr;
+        inMeta = outMeta = nullptr;
+    }
+};
+
+struct Connection::Impl
+{
+    IProvider* provider = master()->getDispatcher();
+    IAttachment* attachment = nullptr;
+    QString database;
+    QHash<QString, Prepared> cache;
+    std::vector<unsigned char> readTpb = transactionBlock(true);
+    std::vector<unsigned char> writeTpb = transactionBlock(false);
+
+    ~Impl() { provider->release(); }
+
+    void releaseStatements()
+    {
+        for (auto& p : cache)
+            p.release();
+        cache.clear();
+    }
+
+    ITransaction* begin(ThrowStatusWrapper& st, bool readOnly)
+    {
+        const auto& tpb = readOnly ? readTpb : writeTpb;
+        return attachment->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    }
+
+    void requireAttached() const
+    {
+        if (!attachment)
+            throw Error(QStringLiteral("The database connection is closed"));
+    }
+
+    Prepared& prepare(ThrowStatusWrapper& st, ITransaction* tra, const QString& sql)
+    {
+        auto it = cache.find(sql);
+        if (it != cache.end())
+            return *it;
+        const PositionalSql positional = toPositional(sql);
+        Prepared p;
+        p.names = positional.names;
+        const QByteArray text = encodeWin1252(positional.sql);
+        p.statement = attachment->prepare(&st, tra, 0, text.constData(), kDialect,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
+        try {
+            p.type = p.statement->getType(&st);
+            p.inMeta = p.statement->getInputMetadata(&st);
+            p.outMeta = p.statement->getOutputMetadata(&st);
+            p.in = describe(st, p.inMeta);
+            p.out = describe(st, p.outMeta);
+            p.inBuffer.resize(p.inMeta->getMessageLength(&st));
+            p.outBuffer.resize(p.outMeta->getMessageLength(&st));
+            for (unsigned i = 0; i < p.out.size(); ++i) {
+                Column c;
+                c.name = QString::fromLatin1(toBytes(p.outMeta->getAlias(&st, i)));
+                c.field = QString::fromLatin1(toBytes(p.outMeta->getField(&st, i)));
+                c.relation = QString::fromLatin1(toBytes(p.outMeta->getRelation(&st, i)));
+                c.type = columnTypeOf(p.out[i].type, p.out[i].scale, p.out[i].subType);
+                c.length = int(p.out[i].length);
+                c.nullable = p.outMeta->isNullable(&st, i);
+                p.columns.append(c);
+            }
+        } catch (...) {
+            p.release();
+            throw;
+        }
+        if (p.names.size() != int(p.in.size())) {
+            p.release();
+            throw Error(QStringLiteral("The statement has %1 parameters but names %2").arg(p.in.size()).arg(p.names.size()));
+        }
+        // Schema changes make earlier descriptions stale; they are not worth keeping anyway.
+        if (p.type == isc_info_sql_stmt_ddl)
+            return *cache.insert(QStringLiteral("\x01ddl"), p);
+        return *cache.insert(sql, p);
+    }
+
+    void forgetDdl()
+    {
+        auto it = cache.find(QStringLiteral("\x01ddl"));
+        if (it != cache.end()) {
+            it->release();
+            cache.erase(it);
+        }
+    }
+
+    void writeBlob(ThrowStatusWrapper& st, ITransaction* tra, const QByteArray& bytes, ISC_QUAD* id)
+    {
+        IBlob* blob = attachment->createBlob(&st, tra, id, 0, nullptr);
+        try {
+            for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobChunk) {
+                const auto len = unsigned(std::min<qsizetype>(kBlobChunk, bytes.size() - pos));
+                blob->putSegment(&st, len, bytes.constData() + pos);
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+    }
+
+    QByteArray readBlob(ThrowStatusWrapper& st, ITransaction* tra, ISC_QUAD* id)
+    {
+        IBlob* blob = attachment->openBlob(&st, tra, id, 0, nullptr);
+        QByteArray bytes;
+        try {
+            char chunk[kBlobChunk];
+            for (;;) {
+                unsigned got = 0;
+                const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                if (rc == IStatus::RESULT_NO_DATA)
+                    break;
+                bytes.append(chunk, got);
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return bytes;
+    }
+
+    // Fills the input message. A text longer than the server described is sent whole through a wider
+    // description, so that the server itself reports the truncation.
+    IMessageMetadata* bind(ThrowStatusWrapper& st, ITransaction* tra, Prepared& p, const Params& params,
+                           std::vector<unsigned char>& buffer)
+    {
+        std::vector<QByteArray> texts(p.in.size());
+        std::vector<QVariant> values(p.in.size());
+        bool widen = false;
+        for (unsigned i = 0; i < p.in.size(); ++i) {
+            const auto value = params.value(p.names[int(i)]);
+            if (!value)
+                throw Error(QStringLiteral("No value was given for the parameter :%1").arg(p.names[int(i)]));
+            values[i] = *value;
+            const Field& f = p.in[i];
+            if (!values[i].isNull() && (f.type == SQL_VARYING || f.type == SQL_TEXT)) {
+                texts[i] = values[i].typeId() == QMetaType::QByteArray ? values[i].toByteArray()
+                                                                        : encodeWin1252(values[i].toString());
+                widen = widen || unsigned(texts[i].size()) > f.length;
+            }
+        }
+
+        IMessageMetadata* meta = p.inMeta;
+        std::vector<Field> wide;
+        const std::vector<Field>* fields = &p.in;
+        if (widen) {
+            IMetadataBuilder* b = p.inMeta->getBuilder(&st);
+            for (unsigned i = 0; i < p.in.size(); ++i)
+                if (unsigned(texts[i].size()) > p.in[i].length)
+                    b->setLength(&st, i, unsigned(texts[i].size()));
+            meta = b->getMetadata(&st);
+            b->release();
+            wide = describe(st, meta);
+            fields = &wide;
+        }
+        buffer.assign(meta->getMessageLength(&st), 0);
+        unsigned char* msg = buffer.data();
+
+        for (unsigned i = 0; i < fields->size(); ++i) {
+            const Field& f = (*fields)[i];
+            const QVariant& v = values[i];
+            auto* nullFlag = reinterpret_cast<short*>(msg + f.nullOffset);
+            unsigned char* at = msg + f.offset;
+            *nullFlag = v.isNull() ? -1 : 0;
+            if (v.isNull())
+                continue;
+            switch (f.type) {
+            case SQL_VARYING: {
+                const QByteArray& t = texts[i];
+                auto len = static_cast<ISC_USHORT>(t.size());
+                std::memcpy(at, &len, sizeof len);
+                std::memcpy(at + sizeof len, t.constData(), size_t(t.size()));
+                break;
+            }
+            case SQL_TEXT:
+                std::memset(at, ' ', f.length);
+                std::memcpy(at, texts[i].constData(), size_t(texts[i].size()));
+                break;
+            case SQL_SHORT: {
+                auto n = static_cast<short>(scaledToInteger(v, f.scale));
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_LONG: {
+                const qint64 wideN = scaledToInteger(v, f.scale);
+                if (wideN < INT32_MIN || wideN > INT32_MAX)
+                    throw Error(QStringLiteral("The number %1 is too large").arg(wideN));
+                auto n = static_cast<ISC_LONG>(wideN);
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_INT64: {
+                ISC_INT64 n = scaledToInteger(v, f.scale);
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_FLOAT: {
+                auto n = static_cast<float>(v.toDouble());
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double n = v.toDouble();
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_BOOLEAN:
+                *at = v.toBool() ? 1 : 0;
+                break;
+            case SQL_TYPE_DATE: {
+                const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+                if (!d.isValid())
+                    throw Error(QStringLiteral("\"%1\" is not a valid date").arg(v.toString()));
+                ISC_DATE n = toServerDate(d);
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+                if (!t.isValid())
+                    throw Error(QStringLiteral("\"%1\" is not a valid time").arg(v.toString()));
+                ISC_TIME n = toServerTime(t);
+                std::memcpy(at, &n, sizeof n);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                if (!dt.isValid())
+                    throw Error(QStringLiteral("\"%1\" is not a valid moment").arg(v.toString()));
+                ISC_TIMESTAMP ts{toServerDate(dt.date()), toServerTime(dt.time())};
+                std::memcpy(at, &ts, sizeof ts);
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray bytes =
+                    v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeWin1252(v.toString());
+                ISC_QUAD id{};
+                writeBlob(st, tra, bytes, &id);
+                std::memcpy(at, &id, sizeof id);
+                break;
+            }
+            default:
+                throw Error(QStringLiteral("Parameter :%1 has a type this program cannot send").arg(p.names[int(i)]));
+            }
+        }
+        return meta;
+    }
+
+    QVariant readValue(ThrowStatusWrapper& st, ITransaction* tra, const Field& f, unsigned char* msg)
+    {
+        if (*reinterpret_cast<short*>(msg + f.nullOffset))
+            return {};
+        unsigned char* at = msg + f.offset;
+        auto scaled = [&](qint64 n) -> QVariant {
+            if (f.scale == 0)
+                return QVariant::fromValue<qint64>(n);
+            return double(n) * std::pow(10.0, f.scale);
+        };
+        switch (f.type) {
+        case SQL_VARYING: {
+            ISC_USHORT len = 0;
+            std::memcpy(&len, at, sizeof len);
+            return decodeWin1252(reinterpret_cast<const char*>(at + sizeof len), len);
+        }
+        case SQL_TEXT: {
+            qsizetype len = f.length;
+            while (len > 0 && at[len - 1] == ' ')
+                --len;
+            return decodeWin1252(reinterpret_cast<const char*>(at), len);
+        }
+        case SQL_SHORT: {
+            short n;
+            std::memcpy(&n, at, sizeof n);
+            return scaled(n);
+        }
+        case SQL_LONG: {
+            ISC_LONG n;
+            std::memcpy(&n, at, sizeof n);
+            return scaled(n);
+        }
+        case SQL_INT64: {
+            ISC_INT64 n;
+            std::memcpy(&n, at, sizeof n);
+            return scaled(n);
+        }
+        case SQL_FLOAT: {
+            float n;
+            std::memcpy(&n, at, sizeof n);
+            return double(n);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double n;
+            std::memcpy(&n, at, sizeof n);
+            return n;
+        }
+        case SQL_BOOLEAN:
+            return bool(*at);
+        case SQL_TYPE_DATE: {
+            ISC_DATE n;
+            std::memcpy(&n, at, sizeof n);
+            return fromServerDate(n);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME n;
+            std::memcpy(&n, at, sizeof n);
+            return fromServerTime(n);
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, at, sizeof ts);
+            return QDateTime(fromServerDate(ts.timestamp_date), fromServerTime(ts.timestamp_time));
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, at, sizeof id);
+            const QByteArray bytes = readBlob(st, tra, &id);
+            if (f.subType == 1)
+                return decodeWin1252(bytes);
+            return bytes;
+        }
+        default:
+            throw Error(QStringLiteral("The server sent a value of a type this program cannot read (%1)").arg(f.type));
+        }
+    }
+
+    template <typename Work>
+    auto inTransaction(ThrowStatusWrapper& st, bool readOnly, Work&& work)
+    {
+        ITransaction* tra = begin(st, readOnly);
+        try {
+            auto result = work(tra);
+            tra->commit(&st);
+            return result;
+        } catch (...) {
+            CheckStatusWrapper rollbackStatus(master()->getStatus());
+            tra->rollback(&rollbackStatus);
+            if (rollbackStatus.getState() & IStatus::STATE_ERRORS)
+                tra->release();
+            rollbackStatus.dispose();
+            throw;
+        }
+    }
+};
+
+Connection::Connection() : d(std::make_unique<Impl>()) {}
+
+Connection::~Connection() { detach(); }
+
+void Connection::attach(const QString& database, const Login& login)
+{
+    if (d->attachment)
+        detach();
+    const auto dpb = loginBlock(login, 0, false);
+    const QByteArray name = database.toLocal8Bit();
+    d->attachment = guarded([&](ThrowStatusWrapper& st) {
+        return d->provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+    });
+    d->database = database;
+}
+
+void Connection::detach() noexcept
+{
+    if (!d->attachment)
+        return;
+    d->releaseStatements();
+    try {
+        guarded([&](ThrowStatusWrapper& st) {
+            d->attachment->detach(&st);
+            return 0;
+        });
+    } catch (...) {
+        // A lost connection cannot be detached cleanly; the handle is released below either way.
+        d->attachment->release();
+    }
+    d->attachment = nullptr;
+}
+
+bool Connection::isAttached() const { return d->attachment != nullptr; }
+
+QString Connection::database() const { return d->database; }
+
+ResultSet Connection::select(const QString& sql, const Params& params)
+{
+    d->requireAttached();
+    return guarded([&](ThrowStatusWrapper& st) {
+        return d->inTransaction(st, true, [&](ITransaction* tra) {
+            Prepared& p = d->prepare(st, tra, sql);
+            std::vector<unsigned char> input;
+            IMessageMetadata* inMeta = d->bind(st, tra, p, params, input);
+            ResultSet result;
+            result.columns = p.columns;
+            IResultSet* cursor = nullptr;
+            try {
+                cursor = p.statement->openCursor(&st, tra, inMeta, input.data(), p.outMeta, 0);
+                if (inMeta != p.inMeta)
+                    inMeta->release();
+                inMeta = nullptr;
+                unsigned char* msg = p.outBuffer.data();
+                while (cursor->fetchNext(&st, msg) == IStatus::RESULT_OK) {
+                    Row row(int(p.out.size()));
+                    for (unsigned i = 0; i < p.out.size(); ++i)
+                        row[int(i)] = d->readValue(st, tra, p.out[i], msg);
+                    result.rows.append(std::move(row));
+                }
+                cursor->close(&st);
+            } catch (...) {
+                if (inMeta && inMeta != p.inMeta)
+                    inMeta->release();
+                if (cursor)
+                    cursor->release();
+                throw;
+            }
+            return result;
+        });
+    });
+}
+
+qint64 Connection::execute(const QString& sql, const Params& params)
+{
+    d->requireAttached();
+    bool ddl = false;
+    struct ForgetDdl
+    {
+        Impl* d;
+        bool& ddl;
+        ~ForgetDdl()
+        {
+            if (ddl)
+                d->forgetDdl();
+        }
+    } forget{d.get(), ddl};
+    return guarded([&](ThrowStatusWrapper& st) {
+        return d->inTransaction(st, false, [&](ITransaction* tra) {
+            Prepared& p = d->prepare(st, tra, sql);
+            ddl = p.type == isc_info_sql_stmt_ddl;
+            std::vector<unsigned char> input;
+            IMessageMetadata* inMeta = d->bind(st, tra, p, params, input);
+            try {
+                p.statement->execute(&st, tra, inMeta, input.data(), p.outMeta, p.outBuffer.data());
+            } catch (...) {
+                if (inMeta != p.inMeta)
+                    inMeta->release();
+                throw;
+            }
+            if (inMeta != p.inMeta)
+                inMeta->release();
+            return qint64(p.statement->getAffectedRecords(&st));
+        });
+    });
+}
+
+qint64 Connection::nextValue(const QString& generator, int increment)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!identifier.match(generator).hasMatch())
+        throw Error(QStringLiteral("\"%1\" is not a generator name").arg(generator));
+    const QString sql = QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment);
+    d->requireAttached();
+    return guarded([&](ThrowStatusWrapper& st) {
+        return d->inTransaction(st, false, [&](ITransaction* tra) {
+            Prepared& p = d->prepare(st, tra, sql);
+            std::vector<unsigned char> input;
+            d->bind(st, tra, p, Params{}, input);
+            IResultSet* cursor = p.statement->openCursor(&st, tra, p.inMeta, input.data(), p.outMeta, 0);
+            qint64 value = 0;
+            try {
+                if (cursor->fetchNext(&st, p.outBuffer.data()) != IStatus::RESULT_OK)
+                    throw Error(QStringLiteral("The generator %1 gave no value").arg(generator));
+                value = d->readValue(st, tra, p.out[0], p.outBuffer.data()).toLongLong();
+                cursor->close(&st);
+            } catch (...) {
+                cursor->release();
+                throw;
+            }
+            return value;
+        });
+    });
+}
+
+namespace {
+
+QStringList splitScript(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    qsizetype i = 0;
+    const qsizetype n = script.size();
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n && !(script.at(j) == c && (j + 1 >= n || script.at(j + 1) != c)))
+                j += script.at(j) == c ? 2 : 1;
+            current += QStringView(script).mid(i, std::min(n, j + 1) - i);
+            i = j + 1;
+        } else if (c == u'/' && i + 1 < n && script.at(i + 1) == u'*') {
+            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            current += u' ';
+        } else if (c == u'-' && i + 1 < n && script.at(i + 1) == u'-') {
+            const qsizetype end = script.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+        } else if (c == u';') {
+            statements.append(current.trimmed());
+            current.clear();
+            ++i;
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    statements.append(current.trimmed());
+    statements.removeAll(QString());
+    return statements;
+}
+
+} // namespace
+
+void Connection::executeScript(const QString& script)
+{
+    static const QRegularExpression skipped(QStringLiteral("^(COMMIT|SET)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : splitScript(script))
+        if (!skipped.match(statement).hasMatch())
+            execute(statement);
+}
+
+int Connection::preparedStatementCount() const { return int(d->cache.size()); }
+
+void Connection::createDatabase(const QString& database, const Login& login, int pageSize)
+{
+    const auto dpb = loginBlock(login, pageSize, true);
+    const QByteArray name = database.toLocal8Bit();
+    guarded([&](ThrowStatusWrapper& st) {
+        IProvider* provider = master()->getDispatcher();
+        try {
+            IAttachment* a = provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+            a->detach(&st);
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+        return 0;
+    });
+}
+
+void Connection::dropDatabase(const QString& database, const Login& login)
+{
+    const auto dpb = loginBlock(login, 0, false);
+    const QByteArray name = database.toLocal8Bit();
+    guarded([&](ThrowStatusWrapper& st) {
+        IProvider* provider = master()->getDispatcher();
+        try {
+            IAttachment* a = provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+            a->dropDatabase(&st);
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+        return 0;
+    });
+}
+
+} // namespace fb

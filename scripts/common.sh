@@ -1,0 +1,96 @@
+# Shared set-up steps of scripts/run and scripts/test. Sourced, not run.
+# Every step is idempotent and quiet when there is nothing to do.
+
+LUDORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+LUDORA_BUILD=${LUDORA_BUILD:-$LUDORA_ROOT/build}
+LUDORA_BIN=$LUDORA_BUILD/bin
+FB_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+
+LUDORA_PACKAGES=(
+    build-essential cmake pkg-config qt6-base-dev qtkeychain-qt6-dev
+    firebird-dev firebird3.0-server firebird3.0-utils
+    libbenchmark-dev libgtest-dev
+    fonts-liberation2 fonts-wine fonts-dejavu fontconfig
+    poppler-utils xvfb xauth iproute2
+)
+
+die() { echo "ludora: $*" >&2; exit 1; }
+
+need_root() {
+    [ "$(id -u)" -eq 0 ] || die "run this as root (it installs packages and starts the database server)"
+}
+
+install_packages() {
+    local missing=()
+    for p in "${LUDORA_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || die "apt-get update failed"
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || die "could not install ${missing[*]}"
+}
+
+server_answers() {
+    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
+}
+
+start_server() {
+    server_answers && return 0
+    echo "Starting the Firebird server"
+    install -d -o firebird -g firebird -m 0770 /run/firebird3.0
+    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" || die "fbguard did not start"
+    for _ in $(seq 1 60); do
+        server_answers && return 0
+        sleep 0.5
+    done
+    die "the Firebird server does not answer on 127.0.0.1:3050 after 30 seconds"
+}
+
+# The server package's administrator account, for the program and the tests. Exported only into the
+# environment of the processes started from here; never printed.
+load_credentials() {
+    [ -r "$FB_PASSWORD_FILE" ] || die "cannot read $FB_PASSWORD_FILE"
+    local pw
+    pw=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$FB_PASSWORD_FILE" | head -n 1)
+    [ -n "$pw" ] || die "no ISC_PASSWORD in $FB_PASSWORD_FILE"
+    export ISC_USER=SYSDBA
+    export ISC_PASSWORD="$pw"
+}
+
+build() {
+    local jobs
+    jobs=$(nproc)
+    cmake -S "$LUDORA_ROOT" -B "$LUDORA_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null \
+        || die "cmake configuration failed"
+    cmake --build "$LUDORA_BUILD" -j"$jobs" -- --no-print-directory 2>&1 | grep -v '^\[' | grep -v '^$' || true
+    [ "${PIPESTATUS[0]}" -eq 0 ] || die "build failed"
+}
+
+# The server runs as user firebird: the database's folder must be reachable and writable by it.
+grant_folder_to_server() {
+    local dir=$1
+    chgrp firebird "$dir" && chmod g+rwx "$dir" || die "cannot give the firebird user access to $dir"
+    su -s /bin/sh firebird -c "test -w '$dir'" \
+        || die "the firebird user cannot reach $dir (a parent folder is closed to it); move the checkout"
+}
+
+create_database() {
+    local file=$1
+    [ -e "$file" ] && return 0
+    echo "Creating $file"
+    grant_folder_to_server "$(dirname "$file")"
+    {
+        echo "SET SQL DIALECT 3;"
+        echo "CREATE DATABASE 'localhost:$file' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;"
+        cat "$LUDORA_ROOT/data/schema.sql"
+    } | isql-fb -q -bail >/dev/null || { rm -f "$file"; die "could not create $file"; }
+}
+
+setup() {
+    need_root
+    install_packages
+    start_server
+    load_credentials
+}

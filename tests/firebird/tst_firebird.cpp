@@ -1,0 +1,304 @@
+#include "lib/firebird/connection.h"
+#include "lib/firebird/dates.h"
+#include "lib/firebird/error.h"
+#include "lib/firebird/namedparams.h"
+#include "lib/firebird/win1252.h"
+#include "tests/support/tempdatabase.h"
+
+#include <QTest>
+
+class TestFirebird : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namedParameters_data();
+    void namedParameters();
+    void win1252RoundTripsEveryByte();
+    void dayCounts();
+
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void characterOutsideWin1252IsRefused();
+    void memoRoundTripsWhole();
+    void repeatedParameterAndOldValues();
+    void missingParameterIsAnError();
+    void tooLongTextReportsServerTruncation();
+    void preparedStatementsAreReused();
+    void generatorDrawsAreCommittedOnTheirOwn();
+    void serverErrorsCarryServerText();
+    void wrongPasswordGivesServerText();
+    void stoppedServerGivesClientText();
+    void datesAndTimesRoundTrip();
+    void schemaChangeSeenByLaterStatements();
+};
+
+void TestFirebird::namedParameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("plain") << "select * from T where A = :A and B = :OLD_B" << "select * from T where A = ? and B = ?"
+                           << QStringList{"A", "OLD_B"};
+    QTest::newRow("repeat") << "update T set X = :ID where ID = :ID" << "update T set X = ? where ID = ?"
+                            << QStringList{"ID", "ID"};
+    QTest::newRow("quoted string") << "select ':NOPE', 'it''s :NO' from T where A=:A"
+                                   << "select ':NOPE', 'it''s :NO' from T where A=?" << QStringList{"A"};
+    QTest::newRow("quoted identifier") << "select \"a:B\" from T where C = :C" << "select \"a:B\" from T where C = ?"
+                                       << QStringList{"C"};
+    QTest::newRow("comments") << "select 1 /* :X */ from T -- :Y\nwhere Z = :Z"
+                              << "select 1 /* :X */ from T -- :Y\nwhere Z = ?" << QStringList{"Z"};
+    QTest::newRow("no name after colon") << "select a[1:2] from T" << "select a[1:2] from T" << QStringList{};
+}
+
+void TestFirebird::namedParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, names);
+    const fb::PositionalSql p = fb::toPositional(sql);
+    QCOMPARE(p.sql, expected);
+    QCOMPARE(p.names, names);
+}
+
+void TestFirebird::win1252RoundTripsEveryByte()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        if (b < 0x80 || b > 0x9F || !QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}.contains(b))
+            all.append(char(b));
+    QCOMPARE(fb::encodeWin1252(fb::decodeWin1252(all)), all);
+    QCOMPARE(fb::decodeWin1252(QByteArray("\x80\x93\x94")), QStringLiteral("€“”"));
+}
+
+void TestFirebird::dayCounts()
+{
+    QCOMPARE(fb::toDayCount(QDate(1899, 12, 30)), 0);
+    QCOMPARE(fb::toDayCount(QDate()), 0);
+    QCOMPARE(fb::fromDayCount(0), QDate());
+    QCOMPARE(fb::fromDayCount(36526), QDate(2000, 1, 1));
+    QCOMPARE(fb::toServerDate(QDate(1858, 11, 17)), 0);
+    QCOMPARE(fb::fromServerDate(fb::toServerDate(QDate(2026, 12, 16))), QDate(2026, 12, 16));
+}
+
+namespace {
+
+fb::Connection& attached(TempDatabase& db, fb::Connection& c)
+{
+    c.attach(db.connectString(), TempDatabase::login());
+    return c;
+}
+
+} // namespace
+
+void TestFirebird::textRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("accents") << QStringLiteral("João Conceição Ávila — àéîõü ÇÑ");
+    QTest::newRow("symbols") << QStringLiteral("€ ‰ “aspas” ‘x’ •");
+    QTest::newRow("empty") << QString("");
+}
+
+void TestFirebird::textRoundTrip()
+{
+    QFETCH(QString, text);
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    c.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (:ID, :NOME)", {{"ID", 1}, {"NOME", text}});
+    const fb::ResultSet rs = c.select("select NOME from ESCOLA where ID = :ID", {{"id", 1}});
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), text);
+    // The server sees the same characters: its own UPPER agrees with ours.
+    const fb::ResultSet upper = c.select("select UPPER(NOME) from ESCOLA");
+    QCOMPARE(upper.rows[0][0].toString(), text.toUpper());
+}
+
+void TestFirebird::characterOutsideWin1252IsRefused()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    try {
+        c.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (1, :NOME)", {{"NOME", QStringLiteral("Escola 学")}});
+        QFAIL("a character outside Windows-1252 was accepted");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("学")), qPrintable(e.message()));
+        QVERIFY(e.message().contains("Windows-1252"));
+    }
+    QCOMPARE(c.select("select count(*) from ESCOLA").rows[0][0].toInt(), 0);
+}
+
+void TestFirebird::memoRoundTripsWhole()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    QString memo;
+    for (int i = 0; memo.size() < 100000; ++i)
+        memo += QStringLiteral("Sessão %1: brincou com o boneco; ação e reação.\n").arg(i);
+    memo.truncate(100000);
+    c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'A', '2020-01-01', "
+              "'2021-01-01', 'A')");
+    c.execute("INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (:ID, :DATA, 1, :OBS)",
+              {{"ID", 5}, {"DATA", QDate(2021, 3, 4)}, {"OBS", memo}});
+    const QString back = c.select("select OBSERVACOES from CONSULTA").rows[0][0].toString();
+    QCOMPARE(back.size(), memo.size());
+    QCOMPARE(back, memo);
+}
+
+void TestFirebird::repeatedParameterAndOldValues()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (:ID, :CARATER)", {{"ID", 7}, {"CARATER", "x"}});
+    const qint64 changed = c.execute("UPDATE CARATER SET ID = :ID, CARATER = :CARATER WHERE ID = :OLD_ID AND :ID > 0",
+                                     {{"ID", 8}, {"CARATER", "y"}, {"OLD_ID", 7}});
+    QCOMPARE(changed, 1);
+    const fb::ResultSet rs = c.select("select ID, CARATER from CARATER");
+    QCOMPARE(rs.rows[0][0].toLongLong(), 8);
+    QCOMPARE(rs.rows[0][1].toString(), "y");
+    QCOMPARE(rs.indexOf("carater"), 1);
+}
+
+void TestFirebird::missingParameterIsAnError()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    try {
+        c.select("select * from CARATER where ID = :ID");
+        QFAIL("no error");
+    } catch (const fb::Error& e) {
+        QVERIFY(e.message().contains(":ID"));
+    }
+}
+
+void TestFirebird::tooLongTextReportsServerTruncation()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    try {
+        c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, :C)", {{"C", QString(21, u'x')}});
+        QFAIL("a 21-character text went into a 20-character column");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("truncation"), qPrintable(e.message()));
+    }
+    c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, :C)", {{"C", QString(20, u'x')}});
+}
+
+void TestFirebird::preparedStatementsAreReused()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    for (int i = 0; i < 5; ++i)
+        c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (:ID, 'c')", {{"ID", i}});
+    QCOMPARE(c.preparedStatementCount(), 1);
+    c.select("select * from CARATER");
+    QCOMPARE(c.preparedStatementCount(), 2);
+}
+
+void TestFirebird::generatorDrawsAreCommittedOnTheirOwn()
+{
+    TempDatabase db;
+    fb::Connection a;
+    fb::Connection b;
+    attached(db, a);
+    attached(db, b);
+    QCOMPARE(a.nextValue("GERADOR"), 1);
+    QCOMPARE(b.nextValue("GERADOR"), 2);
+    QCOMPARE(a.nextValue("GEN_PACIENTE"), 1);
+    QVERIFY_THROWS_EXCEPTION(fb::Error, a.nextValue("GERADOR; drop table X"));
+}
+
+void TestFirebird::serverErrorsCarryServerText()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, 'a')");
+    try {
+        c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, 'b')");
+        QFAIL("duplicate key accepted");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("PK_CARATER"), qPrintable(e.message()));
+        QVERIFY(e.sqlCode() < 0);
+        QVERIFY(!e.gdsCodes().isEmpty());
+    }
+    // The failed statement's transaction was rolled back: the connection goes on.
+    QCOMPARE(c.select("select count(*) from CARATER").rows[0][0].toInt(), 1);
+}
+
+void TestFirebird::wrongPasswordGivesServerText()
+{
+    TempDatabase db;
+    fb::Connection c;
+    fb::Login wrong = TempDatabase::login();
+    wrong.password += QStringLiteral("-wrong");
+    try {
+        c.attach(db.connectString(), wrong);
+        QFAIL("attached with a wrong password");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("password", Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(wrong.password));
+    }
+    QVERIFY(!c.isAttached());
+}
+
+void TestFirebird::stoppedServerGivesClientText()
+{
+    // Nothing listens on this port: the same failure as a stopped server.
+    fb::Connection c;
+    try {
+        c.attach(QStringLiteral("localhost/3999:/tmp/none.fdb"), TempDatabase::login());
+        QFAIL("attached to nothing");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("network request", Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+}
+
+void TestFirebird::datesAndTimesRoundTrip()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'A', :N, :C, 'A')",
+              {{"N", QDate(1899, 12, 30)}, {"C", QDate(2026, 2, 28)}});
+    c.execute("INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE) VALUES (1, :D, :H, 1)",
+              {{"D", QDate(2000, 2, 29)}, {"H", QTime(23, 59, 58)}});
+    c.execute("INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE) VALUES (2, :D, :H, 1)",
+              {{"D", QDate(2000, 3, 1)}, {"H", QVariant()}});
+    const auto p = c.select("select NASCIMENTO, CADASTRO, SAIDA from PACIENTE").rows[0];
+    QCOMPARE(p[0].toDate(), QDate(1899, 12, 30));
+    QCOMPARE(p[1].toDate(), QDate(2026, 2, 28));
+    QVERIFY(p[2].isNull());
+    const auto s = c.select("select DATA, HORA from CONSULTA order by ID").rows;
+    QCOMPARE(s[0][0].toDate(), QDate(2000, 2, 29));
+    QCOMPARE(s[0][1].toTime(), QTime(23, 59, 58));
+    QVERIFY(s[1][1].isNull());
+}
+
+void TestFirebird::schemaChangeSeenByLaterStatements()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    QCOMPARE(c.select("select * from CARATER").columns.size(), 2);
+    c.execute("ALTER TABLE CARATER ADD EXTRA VARCHAR(5)");
+    c.execute("INSERT INTO CARATER (ID, CARATER, EXTRA) VALUES (1, 'a', 'e')");
+    c.detach();
+    attached(db, c);
+    const fb::ResultSet rs = c.select("select * from CARATER");
+    QCOMPARE(rs.columns.size(), 3);
+    QCOMPARE(rs.columns[2].length, 5);
+    QVERIFY(rs.columns[2].nullable);
+    QVERIFY(!rs.columns[1].nullable);
+    QCOMPARE(rs.columns[1].relation, "CARATER");
+}
+
+QTEST_GUILESS_MAIN(TestFirebird)
+#include "tst_firebird.moc"
