@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <stdexcept>
 
 namespace {
 
-QString folder()
+QString testFolder()
 {
     const QString dir = qEnvironmentVariable("LUDORA_TEST_DB_DIR", QStringLiteral("/tmp/ludora-test-db"));
     QDir().mkpath(dir);
@@ -32,11 +33,22 @@ QString TempDatabase::schemaScript()
     return QString::fromUtf8(file.readAll());
 }
 
-TempDatabase::TempDatabase(bool withSchema)
-    : m_file(folder() + QStringLiteral("/test-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb")
+TempDatabase::TempDatabase(Schema schema, const QString& fileName)
 {
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (fileName.isEmpty()) {
+        m_file = testFolder() + QStringLiteral("/test-") + unique + QStringLiteral(".fdb");
+    } else {
+        const QString dir = testFolder() + QStringLiteral("/") + unique;
+        QDir().mkpath(dir);
+        // The server's user creates the file.
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        m_file = dir + QStringLiteral("/") + fileName;
+    }
     fb::Connection::createDatabase(connectString(), login());
-    if (withSchema) {
+    if (schema == Schema::Full) {
         fb::Connection c;
         c.attach(connectString(), login());
         c.executeScript(schemaScript());
@@ -50,4 +62,8 @@ TempDatabase::~TempDatabase()
     } catch (const std::exception&) {
         QFile::remove(m_file); // the server refuses while another attachment is open: leave nothing behind
     }
+    if (folder() != QDir(testFolder()).absolutePath())
+        QDir().rmdir(folder());
 }
+
+QString TempDatabase::folder() const { return QFileInfo(m_file).absolutePath(); }

@@ -10,12 +10,16 @@
 class TempDatabase
 {
 public:
-    explicit TempDatabase(bool withSchema = true);
+    enum class Schema { Full, Empty };
+    // `fileName` given: the file gets that name in a folder of its own (a program folder for the data
+    // module), else a unique name.
+    explicit TempDatabase(Schema schema = Schema::Full, const QString& fileName = QString());
     ~TempDatabase();
     TempDatabase(const TempDatabase&) = delete;
     TempDatabase& operator=(const TempDatabase&) = delete;
 
     QString filePath() const { return m_file; }
+    QString folder() const;
     QString connectString() const { return QStringLiteral("localhost:") + m_file; }
     static fb::Login login();
     static QString schemaScript();

@@ -1,0 +1,73 @@
+#include "lib/dataset/database.h"
+
+#include "lib/dataset/dataset.h"
+
+namespace ds {
+
+Database::Database(QObject* parent) : QObject(parent) {}
+
+Database::~Database()
+{
+    for (DataSet* d : m_dataSets)
+        d->forceClose();
+    m_connection.detach();
+}
+
+void Database::connect()
+{
+    if (isConnected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    m_connection.attach(m_name, m_login);
+    try {
+        if (afterConnect)
+            afterConnect(*this);
+    } catch (...) {
+        m_connection.detach();
+        throw;
+    }
+    emit connected();
+}
+
+void Database::disconnect()
+{
+    if (!isConnected())
+        return;
+    const QList<DataSet*> sets = m_dataSets;
+    for (DataSet* d : sets) {
+        try {
+            d->close();
+        } catch (...) {
+            d->forceClose();
+        }
+    }
+    m_connection.detach();
+    emit disconnected();
+}
+
+fb::Connection& Database::connection()
+{
+    connect();
+    return m_connection;
+}
+
+QHash<QString, QString> Database::columnDefaults(const QString& table)
+{
+    const fb::ResultSet rs = connection().select(
+        QStringLiteral("select trim(RF.RDB$FIELD_NAME), coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
+                       "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                       "where RF.RDB$RELATION_NAME = :TABLE_NAME "
+                       "and coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) is not null"),
+        {{QStringLiteral("TABLE_NAME"), table}});
+    QHash<QString, QString> defaults;
+    for (const fb::Row& row : rs.rows) {
+        QString source = row[1].toString().trimmed();
+        if (source.startsWith(QLatin1String("DEFAULT"), Qt::CaseInsensitive))
+            source = source.mid(7).trimmed();
+        defaults.insert(row[0].toString(), source);
+    }
+    return defaults;
+}
+
+} // namespace ds

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "lib/firebird/connection.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace ds {
+
+class DataSet;
+
+// The one connection of a data module. It connects when a dataset first needs it, running
+// beforeConnect (which may set the database name and login), the login, then afterConnect; a failing
+// afterConnect disconnects again, so the next attempt repeats it. Disconnecting closes every dataset in
+// the order they were created; a pending row that cannot be saved then is dropped.
+class Database : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Reaction = std::function<void(Database&)>;
+
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    void setDatabaseName(const QString& name) { m_name = name; }
+    const QString& databaseName() const { return m_name; }
+    void setLogin(const fb::Login& login) { m_login = login; }
+    const QString& userName() const { return m_login.user; }
+
+    Reaction beforeConnect;
+    Reaction afterConnect;
+
+    void connect();
+    void disconnect();
+    bool isConnected() const { return m_connection.isAttached(); }
+    // The attachment, connecting first when needed.
+    fb::Connection& connection();
+
+    const QList<DataSet*>& dataSets() const { return m_dataSets; }
+    // Column defaults the database declares for a table: column name to default expression.
+    QHash<QString, QString> columnDefaults(const QString& table);
+
+signals:
+    void connected();
+    void disconnected();
+
+private:
+    friend class DataSet;
+    void registerDataSet(DataSet* ds) { m_dataSets.append(ds); }
+    void unregisterDataSet(DataSet* ds) { m_dataSets.removeAll(ds); }
+
+    fb::Connection m_connection;
+    QString m_name;
+    fb::Login m_login;
+    QList<DataSet*> m_dataSets;
+};
+
+// A generator object: draws the next value of a server generator, committed on its own.
+class Sequence
+{
+public:
+    Sequence(Database& database, QString generator) : m_database(database), m_generator(std::move(generator)) {}
+    const QString& generatorName() const { return m_generator; }
+    qint64 next() { return m_database.connection().nextValue(m_generator, 1); }
+
+private:
+    Database& m_database;
+    QString m_generator;
+};
+
+} // namespace ds

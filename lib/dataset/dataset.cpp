@@ -1,0 +1,629 @@
+#include "lib/dataset/dataset.h"
+
+#include "lib/dataset/database.h"
+#include "lib/dataset/error.h"
+#include "lib/dataset/values.h"
+#include "lib/firebird/namedparams.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace ds {
+
+DataSet::DataSet(const QString& name, Database& database, QObject* parent)
+    : QObject(parent), m_name(name), m_database(database)
+{
+    setObjectName(name);
+    m_database.registerDataSet(this);
+}
+
+DataSet::~DataSet() { m_database.unregisterDataSet(this); }
+
+void DataSet::setSelectSql(const QString& sql)
+{
+    m_selectSql = sql;
+    m_paramNames.clear();
+    for (const QString& n : fb::toPositional(sql).names)
+        if (!m_paramNames.contains(n.toUpper()))
+            m_paramNames.append(n.toUpper());
+}
+
+Field* DataSet::addField(const FieldDef& def)
+{
+    m_fixedFields = true;
+    m_fields.push_back(std::make_unique<Field>(*this, def, int(m_fields.size())));
+    return m_fields.back().get();
+}
+
+void DataSet::addFields(const QVector<FieldDef>& defs)
+{
+    for (const FieldDef& d : defs)
+        addField(d);
+}
+
+void DataSet::setParam(const QString& name, const QVariant& value) { m_params.insert(name.toUpper(), value); }
+
+QVariant DataSet::param(const QString& name) const { return m_params.value(name.toUpper()); }
+
+Field* DataSet::findField(const QString& name) const
+{
+    for (const auto& f : m_fields)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field* DataSet::fieldByName(const QString& name) const
+{
+    Field* f = findField(name);
+    if (!f)
+        throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+    return f;
+}
+
+void DataSet::requireActive() const
+{
+    if (!isActive())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(m_name));
+}
+
+void DataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+// ---- opening and closing -------------------------------------------------------------------------
+
+void DataSet::bindFields(const QVector<fb::Column>& columns)
+{
+    if (!m_fixedFields) {
+        m_fields.clear();
+        for (const fb::Column& c : columns) {
+            FieldDef def;
+            def.name = c.name;
+            def.type = fieldTypeOf(c.type);
+            def.size = c.type == fb::ColumnType::Text ? c.length : 0;
+            def.required = !c.nullable;
+            m_fields.push_back(std::make_unique<Field>(*this, def, int(m_fields.size())));
+        }
+    }
+    m_columnOfField = QVector<int>(int(m_fields.size()), -1);
+    auto columnIndex = [&](const QString& name) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (const auto& f : m_fields) {
+        if (f->isLookup())
+            continue;
+        const int c = columnIndex(f->fieldName());
+        if (c < 0)
+            throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, f->fieldName()));
+        m_columnOfField[f->index()] = c;
+    }
+    for (const auto& f : m_fields) {
+        if (!f->isLookup())
+            continue;
+        fieldByName(f->definition().keyField);
+        DataSet* lookup = f->definition().lookupDataSet;
+        if (!lookup->isActive())
+            lookup->open();
+        lookup->fieldByName(f->definition().lookupKeyField);
+        lookup->fieldByName(f->definition().lookupResultField);
+    }
+    m_table.clear();
+    for (const fb::Column& c : columns)
+        if (!c.relation.isEmpty()) {
+            m_table = c.relation;
+            break;
+        }
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    fb::Connection& connection = m_database.connection();
+    if (beforeOpen)
+        beforeOpen(*this);
+    const fb::Params params([this](const QString& name) -> std::optional<QVariant> { return param(name); });
+    fb::ResultSet rs = connection.select(m_selectSql, params);
+    bindFields(rs.columns);
+
+    emit aboutToReset();
+    m_rows.clear();
+    m_rows.reserve(rs.rows.size());
+    const int n = fieldCount();
+    for (fb::Row& source : rs.rows) {
+        QVector<QVariant> row(n);
+        for (int f = 0; f < n; ++f)
+            if (m_columnOfField[f] >= 0)
+                row[f] = std::move(source[m_columnOfField[f]]);
+        m_rows.append(std::move(row));
+    }
+    sortAll();
+    m_buffer.clear();
+    m_modified = false;
+    m_columnDefaultsLoaded = false;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_state = State::Browse;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+    if (afterOpen)
+        afterOpen(*this);
+    if (!m_rows.isEmpty() && afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::close()
+{
+    if (!isActive() || m_closing)
+        return;
+    m_closing = true;
+    try {
+        if (beforeClose)
+            beforeClose(*this);
+    } catch (...) {
+        m_closing = false;
+        throw;
+    }
+    m_closing = false;
+    forceClose();
+    if (afterClose)
+        afterClose(*this);
+}
+
+void DataSet::forceClose()
+{
+    if (!isActive())
+        return;
+    emit aboutToReset();
+    m_rows.clear();
+    m_buffer.clear();
+    m_current = -1;
+    m_modified = false;
+    m_state = State::Inactive;
+    m_closing = false;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void DataSet::refresh()
+{
+    close();
+    open();
+}
+
+// ---- moving --------------------------------------------------------------------------------------
+
+void DataSet::scrollTo(int row)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_rows.isEmpty())
+        return;
+    row = std::clamp(row, 0, rowCount() - 1);
+    if (row == m_current)
+        return;
+    if (beforeScroll)
+        beforeScroll(*this);
+    m_current = row;
+    emit currentChanged(m_current);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::first()
+{
+    requireActive();
+    checkBrowseMode();
+    scrollTo(0);
+}
+
+void DataSet::last()
+{
+    requireActive();
+    checkBrowseMode();
+    scrollTo(rowCount() - 1);
+}
+
+// Relative moves count from where the row stands once a pending save has re-sorted it.
+void DataSet::next()
+{
+    requireActive();
+    checkBrowseMode();
+    scrollTo(m_current + 1);
+}
+
+void DataSet::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    scrollTo(m_current - 1);
+}
+
+void DataSet::moveTo(int row) { scrollTo(row); }
+
+bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseInsensitive, bool partial)
+{
+    requireActive();
+    checkBrowseMode();
+    const Field* f = fieldByName(fieldName);
+    for (int r = 0; r < rowCount(); ++r) {
+        const QVariant v = this->value(r, f->index());
+        bool match;
+        if (f->type() == FieldType::Text || f->type() == FieldType::Memo) {
+            const QString a = v.toString();
+            const QString b = value.toString();
+            const auto cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            match = partial ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+        } else {
+            match = sameValue(v, value);
+        }
+        if (match) {
+            scrollTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else if (m_state == State::Insert)
+        dropNewRow();
+    else
+        cancel();
+}
+
+void DataSet::savePending()
+{
+    if (isEditing())
+        post();
+}
+
+// ---- new rows, editing ----------------------------------------------------------------------------
+
+void DataSet::append()
+{
+    requireActive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    requireActive(); // the reaction may have reopened the dataset; it must still be open
+    newRow(rowCount());
+}
+
+void DataSet::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    requireActive();
+    newRow(std::max(m_current, 0));
+}
+
+void DataSet::applyColumnDefaults(QVector<QVariant>& row)
+{
+    if (m_table.isEmpty())
+        return;
+    if (!m_columnDefaultsLoaded) {
+        m_columnDefaults = m_database.columnDefaults(m_table);
+        m_columnDefaultsLoaded = true;
+    }
+    if (m_columnDefaults.isEmpty())
+        return;
+    QStringList expressions;
+    QVector<int> targets;
+    for (auto it = m_columnDefaults.cbegin(); it != m_columnDefaults.cend(); ++it) {
+        const Field* f = findField(it.key());
+        if (f && !f->isLookup()) {
+            expressions.append(it.value());
+            targets.append(f->index());
+        }
+    }
+    if (expressions.isEmpty())
+        return;
+    // The expressions come from the database's own metadata.
+    const fb::ResultSet rs = m_database.connection().select(
+        QStringLiteral("select %1 from RDB$DATABASE").arg(expressions.join(QStringLiteral(", "))));
+    for (int i = 0; i < targets.size(); ++i)
+        row[targets[i]] = coerce(m_fields[size_t(targets[i])]->type(), rs.rows.value(0).value(i));
+}
+
+void DataSet::newRow(int at)
+{
+    if (beforeScroll)
+        beforeScroll(*this);
+    QVector<QVariant> blank(fieldCount());
+    QVector<QVariant> initial = blank;
+    applyColumnDefaults(initial);
+    emit aboutToInsertRow(at);
+    m_rows.insert(at, blank);
+    m_buffer = initial;
+    m_current = at;
+    m_modified = false;
+    emit rowInserted(at);
+    setState(State::Insert);
+    emit currentChanged(m_current);
+    if (afterInsert)
+        afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::dropNewRow()
+{
+    if (beforeScroll)
+        beforeScroll(*this);
+    const int at = m_current;
+    emit aboutToRemoveRow(at);
+    m_rows.remove(at);
+    m_buffer.clear();
+    m_modified = false;
+    m_current = m_rows.isEmpty() ? -1 : std::min(at, rowCount() - 1);
+    emit rowRemoved(at);
+    setState(State::Browse);
+    emit currentChanged(m_current);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (m_rows.isEmpty()) {
+        append();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit(*this);
+    m_buffer = m_rows[m_current];
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void DataSet::cancel()
+{
+    if (m_state == State::Insert) {
+        dropNewRow();
+    } else if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        emit rowChanged(m_current);
+        emit currentChanged(m_current);
+    }
+}
+
+void DataSet::setFieldValue(Field& field, const QVariant& value)
+{
+    if (field.isLookup()) {
+        const FieldDef& def = field.definition();
+        QVariant key;
+        if (!isEmptyValue(value)) {
+            const DataSet* lookup = def.lookupDataSet;
+            const Field* result = lookup->fieldByName(def.lookupResultField);
+            const Field* keyField = lookup->fieldByName(def.lookupKeyField);
+            for (int r = 0; r < lookup->rowCount(); ++r)
+                if (sameValue(lookup->value(r, result->index()), value)) {
+                    key = lookup->value(r, keyField->index());
+                    break;
+                }
+            if (key.isNull())
+                throw Error(QStringLiteral("'%1' is not a value of %2").arg(value.toString(), field.displayLabel()));
+        }
+        setFieldValue(*fieldByName(def.keyField), key);
+        return;
+    }
+    requireActive();
+    const QVariant stored = coerce(field.type(), value);
+    if (!isEditing())
+        edit();
+    m_buffer[field.index()] = stored;
+    m_modified = true;
+    emit rowChanged(m_current);
+    emit fieldChanged(&field);
+    for (const auto& f : m_fields)
+        if (f->isLookup() && f->definition().keyField.compare(field.fieldName(), Qt::CaseInsensitive) == 0)
+            emit fieldChanged(f.get());
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+void DataSet::post()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    if (!isEditing())
+        return; // the reaction settled the row itself (a blank new row is dropped)
+    if (m_sequence) {
+        Field* id = findField(QStringLiteral("ID"));
+        if (id && isEmptyValue(m_buffer[id->index()]))
+            setFieldValue(*id, m_sequence->next());
+    }
+    checkRequired();
+    writeRow();
+    m_rows[m_current] = m_buffer;
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    resortCurrent();
+}
+
+void DataSet::checkRequired()
+{
+    for (const auto& f : m_fields) {
+        if (f->isLookup() || !f->isRequired() || f->isReadOnly())
+            continue;
+        if (isEmptyValue(m_buffer[f->index()])) {
+            emit focusFieldRequested(f.get());
+            throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+        }
+    }
+}
+
+void DataSet::writeRow()
+{
+    const bool inserting = m_state == State::Insert;
+    const QString& sql = inserting ? m_write.insertSql : m_write.modifySql;
+    if (sql.isEmpty())
+        throw Error(QStringLiteral("%1 cannot %2 rows").arg(m_name, inserting ? "insert" : "modify"));
+    const QVector<QVariant>& old = m_rows[m_current];
+    const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            if (const Field* f = findField(name.mid(4)); f && !f->isLookup())
+                return old[f->index()];
+        if (const Field* f = findField(name); f && !f->isLookup())
+            return m_buffer[f->index()];
+        return std::nullopt;
+    });
+    const qint64 changed = m_database.connection().execute(sql, params);
+    if (!inserting && changed == 0)
+        throw Error(QStringLiteral("The row was not found in the database: another user may have changed or "
+                                   "deleted it. Cancel and reopen to see it as stored."));
+}
+
+int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const
+{
+    for (const QString& name : m_sortFields) {
+        const Field* f = fieldByName(name);
+        const int c = compareValues(f->type(), a[f->index()], b[f->index()]);
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+void DataSet::sortAll()
+{
+    if (m_sortFields.isEmpty() || m_rows.size() < 2)
+        return;
+    QVector<int> columns;
+    for (const QString& name : m_sortFields)
+        columns.append(fieldByName(name)->index());
+    QVector<QVector<QVariant>> sorted = sortedRows(m_rows, columns, [this](int column) {
+        return m_fields[size_t(column)]->type();
+    });
+    m_rows = std::move(sorted);
+}
+
+void DataSet::resortCurrent()
+{
+    if (m_sortFields.isEmpty())
+        return;
+    if (beforeScroll)
+        beforeScroll(*this);
+    const int from = m_current;
+    const QVector<QVariant> row = m_rows[from];
+    auto less = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) { return compareRows(a, b) < 0; };
+    // Among equal rows the saved one keeps its place relative to the others, as a stable sort would.
+    QVector<QVector<QVariant>> others = m_rows;
+    others.remove(from);
+    const int lo = int(std::lower_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
+    const int hi = int(std::upper_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
+    const int to = std::clamp(from, lo, hi);
+    if (to != from) {
+        emit aboutToMoveRow(from, to);
+        m_rows = std::move(others);
+        m_rows.insert(to, row);
+        m_current = to;
+        emit rowMoved(from, to);
+    }
+    emit currentChanged(m_current);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+// ---- deleting -------------------------------------------------------------------------------------
+
+void DataSet::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        dropNewRow();
+        return;
+    }
+    if (m_rows.isEmpty())
+        return;
+    if (m_state == State::Edit)
+        cancel();
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
+    if (m_write.deleteSql.isEmpty())
+        throw Error(QStringLiteral("%1 cannot delete rows").arg(m_name));
+    const QVector<QVariant>& old = m_rows[m_current];
+    const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
+        const QString column = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
+        if (const Field* f = findField(column); f && !f->isLookup())
+            return old[f->index()];
+        return std::nullopt;
+    });
+    if (m_database.connection().execute(m_write.deleteSql, params) == 0)
+        throw Error(QStringLiteral("The row was not found in the database: another user may have deleted it."));
+    const int at = m_current;
+    emit aboutToRemoveRow(at);
+    m_rows.remove(at);
+    m_current = m_rows.isEmpty() ? -1 : std::min(at, rowCount() - 1);
+    emit rowRemoved(at);
+    emit currentChanged(m_current);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+// ---- values ---------------------------------------------------------------------------------------
+
+QVariant DataSet::value(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Field* f = m_fields[size_t(fieldIndex)].get();
+    if (f->isLookup())
+        return lookupValue(*f, row);
+    if (row == m_current && isEditing())
+        return m_buffer[fieldIndex];
+    return m_rows[row][fieldIndex];
+}
+
+QVariant DataSet::oldValue(int fieldIndex) const
+{
+    if (m_current < 0 || m_fields[size_t(fieldIndex)]->isLookup())
+        return {};
+    return m_rows[m_current][fieldIndex];
+}
+
+QVariant DataSet::lookupValue(const Field& field, int row) const
+{
+    const FieldDef& def = field.definition();
+    const QVariant key = value(row, fieldByName(def.keyField)->index());
+    const DataSet* lookup = def.lookupDataSet;
+    if (isEmptyValue(key) || !lookup->isActive())
+        return {};
+    const int keyIndex = lookup->fieldByName(def.lookupKeyField)->index();
+    const int resultIndex = lookup->fieldByName(def.lookupResultField)->index();
+    for (int r = 0; r < lookup->rowCount(); ++r)
+        if (sameValue(lookup->value(r, keyIndex), key))
+            return lookup->value(r, resultIndex);
+    return {};
+}
+
+} // namespace ds

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "lib/dataset/field.h"
+#include "lib/firebird/resultset.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ds {
+
+class Database;
+class Sequence;
+
+// The write companion of a dataset: one statement each to insert, modify and delete a row. A parameter
+// named after a field takes the row's current value, the same name prefixed OLD_ the value as last read
+// or written.
+struct WriteStatements
+{
+    QString insertSql;
+    QString modifySql;
+    QString deleteSql;
+};
+
+// Rows of one select statement held in memory, with a current row, browse/edit/insert states and the
+// common record rules:
+//  - opening connects the database first, binds the fields (lookup datasets are opened in field order)
+//    and presents the rows in the sort order, compared in the program;
+//  - every change of the current row (opening with rows, moves, a new row, cancelling a new row,
+//    deleting, the re-sort after a save) runs the before/after scroll reactions, the opening only the
+//    after one; leaving a row being edited or inserted saves it if any field was set, else drops a new
+//    row or leaves an edited one as it was;
+//  - saving runs: before-post, ID from the generator when empty, the required check, the insert or
+//    modify statement, the re-sort; a failure leaves the row unsaved with its values;
+//  - closing saves a pending row through the before-close reaction.
+// Datasets differ by configuration and by the reactions assigned below, never by subclassing.
+class DataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    using Reaction = std::function<void(DataSet&)>;
+
+    DataSet(const QString& name, Database& database, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Configuration
+    const QString& name() const { return m_name; }
+    Database& database() const { return m_database; }
+    void setSelectSql(const QString& sql);
+    const QString& selectSql() const { return m_selectSql; }
+    void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
+    const WriteStatements& writeStatements() const { return m_write; }
+    void setSortFields(const QStringList& fields) { m_sortFields = fields; }
+    const QStringList& sortFields() const { return m_sortFields; }
+    void setSequence(Sequence* sequence) { m_sequence = sequence; }
+    Sequence* sequence() const { return m_sequence; }
+    // Fixed fields, created now and kept across openings. A dataset without fixed fields builds them
+    // from the select's columns at every opening (size and required flag from the table).
+    Field* addField(const FieldDef& def);
+    void addFields(const QVector<FieldDef>& defs);
+
+    // Parameters of the select statement (null until set).
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    QStringList paramNames() const { return m_paramNames; }
+
+    // Reactions
+    Reaction beforeOpen, afterOpen, beforeClose, afterClose;
+    Reaction beforeInsert, afterInsert, beforeEdit, beforePost, beforeDelete;
+    Reaction beforeScroll, afterScroll;
+
+    // Fields
+    int fieldCount() const { return int(m_fields.size()); }
+    Field* field(int index) const { return m_fields[size_t(index)].get(); }
+    Field* findField(const QString& name) const;
+    Field* fieldByName(const QString& name) const; // throws when missing
+
+    // State
+    State state() const { return m_state; }
+    bool isActive() const { return m_state != State::Inactive; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    int currentRow() const { return m_current; }
+    bool isFirst() const { return m_current <= 0; }
+    bool isLast() const { return m_current >= rowCount() - 1; }
+
+    // Operations; failures throw ds::Error or fb::Error, deliberate stops ds::Abort.
+    void open();
+    void close();
+    void refresh(); // close and open, keeping nothing
+    void first();
+    void prior();
+    void next();
+    void last();
+    void moveTo(int row);
+    // Moves to the first row whose field equals the value; text compared as the options say.
+    bool locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false,
+                bool partial = false);
+    void append();
+    void insert(); // a new row before the current one
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    // Saves a pending row (the common before-close reaction, and before leaving a row).
+    void savePending();
+    // Leaves the row as rule 3 says: saves it if set, else drops a new row or ends the edit.
+    void checkBrowseMode();
+
+    // Row access without moving
+    QVariant value(int row, int fieldIndex) const;
+    QVariant oldValue(int fieldIndex) const;
+
+    // Used by Field
+    void setFieldValue(Field& field, const QVariant& value);
+    QVariant lookupValue(const Field& field, int row) const;
+
+    // Closes the dataset without the before-close reaction, losing a pending row (disconnect).
+    void forceClose();
+
+signals:
+    void stateChanged(ds::DataSet::State state);
+    // The current row moved or its values changed.
+    void currentChanged(int row);
+    void fieldChanged(ds::Field* field);
+    // Structure of the row list, for views: reset covers opening, closing and re-reading.
+    void aboutToReset();
+    void reset();
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void aboutToMoveRow(int from, int to);
+    void rowMoved(int from, int to);
+    void rowChanged(int row);
+    // The record rules want the user's attention on this field (a required value is missing).
+    void focusFieldRequested(ds::Field* field);
+
+private:
+    void bindFields(const QVector<fb::Column>& columns);
+    void setState(State state);
+    void scrollTo(int row);
+    void newRow(int at);
+    void dropNewRow();
+    void checkRequired();
+    void writeRow();
+    void resortCurrent();
+    void sortAll();
+    int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
+    QVector<QVariant> rowValues(int row) const;
+    void requireActive() const;
+    void applyColumnDefaults(QVector<QVariant>& row);
+
+    QString m_name;
+    Database& m_database;
+    QString m_selectSql;
+    QStringList m_paramNames;
+    QHash<QString, QVariant> m_params;
+    WriteStatements m_write;
+    QStringList m_sortFields;
+    Sequence* m_sequence = nullptr;
+    bool m_fixedFields = false;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    QVector<int> m_columnOfField; // result column of each field, -1 for lookups
+    QString m_table;              // the table the rows come from, for column defaults
+
+    QVector<QVector<QVariant>> m_rows; // values as last read or written
+    QVector<QVariant> m_buffer;        // the current row while editing or inserting
+    int m_current = -1;
+    State m_state = State::Inactive;
+    bool m_modified = false;
+    bool m_closing = false;
+    QHash<QString, QString> m_columnDefaults; // loaded on the first new row after opening
+    bool m_columnDefaultsLoaded = false;
+
+    friend class Field;
+};
+
+} // namespace ds

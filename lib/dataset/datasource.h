@@ -1,0 +1,35 @@
+#pragma once
+
+#include "lib/dataset/dataset.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace ds {
+
+// The link between a dataset and the controls bound to it. The dataset behind it may change at run
+// time; controls follow through dataSetChanged.
+class DataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSource(DataSet* dataSet = nullptr, QObject* parent = nullptr);
+
+    DataSet* dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet* dataSet);
+    DataSet::State state() const { return m_dataSet ? m_dataSet->state() : DataSet::State::Inactive; }
+
+signals:
+    void dataSetChanged(ds::DataSet* dataSet);
+    void stateChanged(ds::DataSet::State state);
+    // The current row moved, or field values of it changed (field is null for the whole row).
+    void dataChanged(ds::Field* field);
+    void focusFieldRequested(ds::Field* field);
+
+private:
+    QPointer<DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_links;
+};
+
+} // namespace ds

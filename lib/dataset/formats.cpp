@@ -1,0 +1,11 @@
+#include "lib/dataset/formats.h"
+
+namespace ds {
+
+Formats& formats()
+{
+    static Formats f;
+    return f;
+}
+
+} // namespace ds

@@ -1,0 +1,222 @@
+#include "lib/dataset/values.h"
+
+#include "lib/dataset/error.h"
+#include "lib/dataset/formats.h"
+
+#include <QCollatorSortKey>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace ds {
+
+FieldType fieldTypeOf(fb::ColumnType type)
+{
+    switch (type) {
+    case fb::ColumnType::Integer:
+        return FieldType::Integer;
+    case fb::ColumnType::Float:
+        return FieldType::Float;
+    case fb::ColumnType::Date:
+        return FieldType::Date;
+    case fb::ColumnType::Time:
+        return FieldType::Time;
+    case fb::ColumnType::Timestamp:
+        return FieldType::DateTime;
+    case fb::ColumnType::Memo:
+        return FieldType::Memo;
+    case fb::ColumnType::Binary:
+        return FieldType::Binary;
+    case fb::ColumnType::Boolean:
+        return FieldType::Boolean;
+    case fb::ColumnType::Text:
+        break;
+    }
+    return FieldType::Text;
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().isEmpty();
+    return false;
+}
+
+QVariant coerce(FieldType type, const QVariant& value)
+{
+    if (isEmptyValue(value))
+        return {};
+    bool ok = true;
+    switch (type) {
+    case FieldType::Integer: {
+        if (value.typeId() == QMetaType::QString) {
+            const qint64 n = value.toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            return QVariant::fromValue<qint64>(n);
+        }
+        return QVariant::fromValue<qint64>(value.toLongLong());
+    }
+    case FieldType::Float:
+        return value.toDouble();
+    case FieldType::Date: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        if (value.typeId() == QMetaType::QString) {
+            const QDate d = QDate::fromString(value.toString(), formats().shortDate);
+            if (!d.isValid())
+                throw Error(QStringLiteral("'%1' is not a valid date").arg(value.toString()));
+            return d;
+        }
+        return value.toDate();
+    }
+    case FieldType::Time: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().time();
+        if (value.typeId() == QMetaType::QString) {
+            QTime t = QTime::fromString(value.toString(), formats().longTime);
+            if (!t.isValid())
+                t = QTime::fromString(value.toString(), QStringLiteral("H:mm"));
+            if (!t.isValid())
+                throw Error(QStringLiteral("'%1' is not a valid time").arg(value.toString()));
+            return t;
+        }
+        return value.toTime();
+    }
+    case FieldType::DateTime:
+        return value.toDateTime();
+    case FieldType::Boolean:
+        return value.toBool();
+    case FieldType::Binary:
+        return value.toByteArray();
+    case FieldType::Text:
+    case FieldType::Memo:
+        return value.toString();
+    }
+    return value;
+}
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumber(a) && isNumber(b))
+        return a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double ? a.toDouble() == b.toDouble()
+                                                                                   : a.toLongLong() == b.toLongLong();
+    if (isNumber(a) || isNumber(b)) {
+        bool ok = false;
+        const qint64 n = (isNumber(a) ? b : a).toString().toLongLong(&ok);
+        return ok && n == (isNumber(a) ? a : b).toLongLong();
+    }
+    if (a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QTime)
+        return a == b;
+    return a.toString() == b.toString();
+}
+
+const QCollator& collator()
+{
+    static const QCollator c = [] {
+        QLocale locale = QLocale::system();
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
+        QCollator made(locale);
+        made.setCaseSensitivity(Qt::CaseSensitive);
+        return made;
+    }();
+    return c;
+}
+
+int compareValues(FieldType type, const QVariant& a, const QVariant& b)
+{
+    const bool ea = isEmptyValue(a);
+    const bool eb = isEmptyValue(b);
+    if (ea || eb)
+        return ea == eb ? 0 : (ea ? -1 : 1);
+    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (type) {
+    case FieldType::Integer:
+        return order(a.toLongLong(), b.toLongLong());
+    case FieldType::Float:
+        return order(a.toDouble(), b.toDouble());
+    case FieldType::Date:
+        return order(a.toDate(), b.toDate());
+    case FieldType::Time:
+        return order(a.toTime(), b.toTime());
+    case FieldType::DateTime:
+        return order(a.toDateTime(), b.toDateTime());
+    case FieldType::Boolean:
+        return order(a.toBool(), b.toBool());
+    default:
+        return collator().compare(a.toString(), b.toString());
+    }
+}
+
+QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
+                                      const std::function<FieldType(int column)>& typeOf)
+{
+    // Texts are compared through sort keys made once per row: far cheaper than collating every pair.
+    struct Key
+    {
+        std::optional<QCollatorSortKey> text;
+    };
+    const int n = int(rows.size());
+    QVector<FieldType> types;
+    for (int c : columns)
+        types.append(typeOf(c));
+    std::vector<std::vector<Key>> keys(size_t(n), std::vector<Key>(size_t(columns.size())));
+    for (int r = 0; r < n; ++r)
+        for (int k = 0; k < columns.size(); ++k)
+            if ((types[k] == FieldType::Text || types[k] == FieldType::Memo) && !isEmptyValue(rows[r][columns[k]]))
+                keys[size_t(r)][size_t(k)].text = collator().sortKey(rows[r][columns[k]].toString());
+
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        for (int k = 0; k < columns.size(); ++k) {
+            const QVariant& a = rows[x][columns[k]];
+            const QVariant& b = rows[y][columns[k]];
+            int c;
+            const auto& ka = keys[size_t(x)][size_t(k)].text;
+            const auto& kb = keys[size_t(y)][size_t(k)].text;
+            if (ka && kb)
+                c = ka->compare(*kb);
+            else
+                c = compareValues(types[k], a, b);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    QVector<QVector<QVariant>> out;
+    out.reserve(n);
+    for (int i : order)
+        out.append(rows[i]);
+    return out;
+}
+
+} // namespace ds

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "lib/dataset/field.h"
+#include "lib/firebird/resultset.h"
+
+#include <QCollator>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+namespace ds {
+
+FieldType fieldTypeOf(fb::ColumnType type);
+
+// The value as the field type stores it; empty text becomes no value. Throws ds::Error when it
+// cannot be converted.
+QVariant coerce(FieldType type, const QVariant& value);
+
+// Equal as keys: numbers by value, everything else by its text.
+bool sameValue(const QVariant& a, const QVariant& b);
+
+// The collation of the user's locale (Portuguese of Brazil where none is set), case as a secondary
+// difference.
+const QCollator& collator();
+
+// Row order: empty values before all others, numbers, dates and times by value, texts by collation.
+int compareValues(FieldType type, const QVariant& a, const QVariant& b);
+
+// A stable sort of rows by the given columns.
+QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
+                                      const std::function<FieldType(int column)>& typeOf);
+
+} // namespace ds
