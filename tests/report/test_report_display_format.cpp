@@ -83,4 +83,4 @@ void DisplayFormatTest::defaultDisplayText()
 }
 
 QTEST_MAIN(DisplayFormatTest)
-#include "test_display_format.moc"
+#include "test_report_display_format.moc"
