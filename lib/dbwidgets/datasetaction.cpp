@@ -1,0 +1,142 @@
+#include "lib/dbwidgets/datasetaction.h"
+
+#include <QWidget>
+
+namespace dbw {
+
+void rethrowError(const std::exception&) { throw; }
+
+DataSetAction::DataSetAction(Kind kind, QObject* parent)
+    : QAction(defaultText(kind), parent), m_kind(kind), m_errorHandler(rethrowError)
+{
+    setToolTip(text());
+    connect(this, &QAction::triggered, this, &DataSetAction::execute);
+    updateEnabled();
+}
+
+DataSetAction::DataSetAction(Kind kind, ds::DataSource* source, QObject* parent) : DataSetAction(kind, parent)
+{
+    setDataSource(source);
+}
+
+QString DataSetAction::defaultText(Kind kind)
+{
+    switch (kind) {
+    case Kind::First:
+        return QStringLiteral("First");
+    case Kind::Prior:
+        return QStringLiteral("Prior");
+    case Kind::Next:
+        return QStringLiteral("Next");
+    case Kind::Last:
+        return QStringLiteral("Last");
+    case Kind::Insert:
+        return QStringLiteral("Insert");
+    case Kind::Append:
+        return QStringLiteral("New");
+    case Kind::Delete:
+        return QStringLiteral("Delete");
+    case Kind::Post:
+        return QStringLiteral("Save");
+    case Kind::Cancel:
+        return QStringLiteral("Cancel");
+    }
+    return {};
+}
+
+void DataSetAction::setDataSource(ds::DataSource* source)
+{
+    if (m_source == source)
+        return;
+    for (const auto& link : m_links)
+        disconnect(link);
+    m_links.clear();
+    m_source = source;
+    if (source) {
+        const auto update = [this] { updateEnabled(); };
+        m_links << connect(source, &ds::DataSource::stateChanged, this, update)
+                << connect(source, &ds::DataSource::dataChanged, this, update)
+                << connect(source, &ds::DataSource::dataSetChanged, this, update)
+                << connect(source, &QObject::destroyed, this, update);
+    }
+    updateEnabled();
+}
+
+bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
+{
+    if (!data || !data->isActive())
+        return false;
+    switch (kind) {
+    case Kind::First:
+    case Kind::Prior:
+        return !data->isFirst();
+    case Kind::Next:
+    case Kind::Last:
+        return !data->isLast();
+    case Kind::Insert:
+    case Kind::Append:
+        return true;
+    case Kind::Delete:
+        return !data->isEmpty();
+    case Kind::Post:
+    case Kind::Cancel:
+        return data->isEditing();
+    }
+    return false;
+}
+
+void DataSetAction::updateEnabled() { setEnabled(isAvailable(m_kind, dataSet())); }
+
+void DataSetAction::execute()
+{
+    // The dataset as it is when the action runs, not when it was last enabled.
+    ds::DataSet* data = dataSet();
+    if (!isAvailable(m_kind, data)) {
+        updateEnabled();
+        return;
+    }
+    if (m_kind == Kind::Delete && !m_confirmation.isEmpty()) {
+        auto* parentWidget = qobject_cast<QWidget*>(parent());
+        if (!askQuestion(m_ask, parentWidget, m_confirmation))
+            return;
+    }
+    const bool done = runReporting([&] { perform(*data); }, m_errorHandler ? m_errorHandler : rethrowError);
+    updateEnabled();
+    if (done)
+        emit executed();
+}
+
+void DataSetAction::perform(ds::DataSet& data)
+{
+    switch (m_kind) {
+    case Kind::First:
+        data.first();
+        break;
+    case Kind::Prior:
+        data.prior();
+        break;
+    case Kind::Next:
+        data.next();
+        break;
+    case Kind::Last:
+        data.last();
+        break;
+    case Kind::Insert:
+        data.insert();
+        break;
+    case Kind::Append:
+        data.append();
+        break;
+    case Kind::Delete:
+        data.remove();
+        break;
+    case Kind::Post:
+        data.post();
+        break;
+    case Kind::Cancel:
+        data.cancel();
+        break;
+    }
+}
+
+} // namespace dbw

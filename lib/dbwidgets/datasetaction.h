@@ -1,0 +1,65 @@
+#pragma once
+
+#include "lib/dataset/datasource.h"
+#include "lib/dbwidgets/errors.h"
+
+#include <QAction>
+#include <QPointer>
+
+namespace dbw {
+
+// One command on the dataset behind a data source: First, Prior, Next, Last, Insert (at the current
+// row), Append (the grid's "New", at the end), Delete, Post ("Save") or Cancel. The data source can be
+// changed at any time; the enabled state follows the dataset:
+//   First, Prior  open and not at the first row      Next, Last  open and not at the last row
+//   Insert, New   open                               Delete      open and not empty
+//   Save, Cancel  open and a row is being edited or inserted
+// A failure goes to the error handler (by default it is rethrown to whoever triggered the action).
+// Delete asks its confirmation question first when one is set. executed() follows every run that
+// ended without error.
+class DataSetAction : public QAction
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { First, Prior, Next, Last, Insert, Append, Delete, Post, Cancel };
+    Q_ENUM(Kind)
+
+    explicit DataSetAction(Kind kind, QObject* parent = nullptr);
+    DataSetAction(Kind kind, ds::DataSource* source, QObject* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setDataSource(ds::DataSource* source);
+    ds::DataSource* dataSource() const { return m_source; }
+    ds::DataSet* dataSet() const { return m_source ? m_source->dataSet() : nullptr; }
+
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
+    // A question asked before deleting ("Delete session?"); empty: delete at once.
+    void setConfirmation(const QString& question) { m_confirmation = question; }
+    void setQuestionFunction(QuestionFunction ask) { m_ask = std::move(ask); }
+
+    // Whether the action can run on this dataset now.
+    static bool isAvailable(Kind kind, const ds::DataSet* dataSet);
+    static QString defaultText(Kind kind);
+
+    void updateEnabled();
+
+signals:
+    void executed();
+
+private:
+    void execute();
+    void perform(ds::DataSet& data);
+
+    Kind m_kind;
+    QPointer<ds::DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    ErrorHandler m_errorHandler;
+    QString m_confirmation;
+    QuestionFunction m_ask;
+};
+
+// The rethrowing handler actions start with.
+void rethrowError(const std::exception& error);
+
+} // namespace dbw

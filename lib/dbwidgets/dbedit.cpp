@@ -1,0 +1,93 @@
+#include "lib/dbwidgets/dbedit.h"
+
+namespace dbw {
+
+DBEdit::DBEdit(QWidget* parent)
+    : QLineEdit(parent), m_link(new FieldLink(this)), m_mask(new MaskedEditBehaviour(this))
+{
+    connect(m_link, &FieldLink::changed, this, &DBEdit::showField);
+    connect(m_link, &FieldLink::stateChanged, this, &DBEdit::showField);
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
+    connect(m_mask, &MaskedEditBehaviour::reverted, this, &DBEdit::restoreField);
+    m_mask->setLeaveCheck([this] {
+        m_mask->validate();
+        if (!m_typedWritten)
+            writeTyped();
+        m_mask->setModified(false);
+    });
+    showField();
+}
+
+DBEdit::DBEdit(ds::DataSource* source, const QString& fieldName, QWidget* parent) : DBEdit(parent)
+{
+    setDataField(fieldName);
+    setDataSource(source);
+}
+
+void DBEdit::setReadOnlyBox(bool readOnly)
+{
+    m_readOnlyBox = readOnly;
+    showField();
+}
+
+void DBEdit::showField()
+{
+    const ds::Field* f = m_link->field();
+    m_mask->setEditMask(f ? f->editMask() : QString());
+    if (!m_mask->isMasked())
+        setMaxLength(f && f->type() == ds::FieldType::Text && f->size() > 0 ? f->size() : 32767);
+    setReadOnly(m_readOnlyBox || !m_link->canModify());
+    m_mask->setStoredText(m_link->displayText());
+    m_typedWritten = true;
+}
+
+void DBEdit::onTextEdited()
+{
+    if (!m_link->canModify() || m_readOnlyBox) {
+        showField();
+        return;
+    }
+    if (m_typedWritten)
+        m_valueBeforeTyping = m_link->hasValue() ? m_link->field()->value() : QVariant();
+    m_typedWritten = false;
+    if (!runReporting([this] { m_link->write([](ds::Field&) {}); })) {
+        showField(); // the dataset refused to start editing
+        return;
+    }
+    try {
+        writeTyped();
+    } catch (const std::exception&) {
+        // Text that cannot be converted yet (a date half typed) waits for the leave check.
+    }
+}
+
+void DBEdit::writeTyped()
+{
+    m_link->write([this](ds::Field& f) { f.setText(m_mask->storedText()); });
+    m_typedWritten = true;
+}
+
+void DBEdit::restoreField()
+{
+    if (!m_link->hasValue())
+        return;
+    runReporting([this] { m_link->write([this](ds::Field& f) { f.setValue(m_valueBeforeTyping); }); });
+    showField();
+}
+
+void DBEdit::focusInEvent(QFocusEvent* event)
+{
+    // The display text may depend on the focus (a number shown with its year while not edited).
+    if (!m_mask->isModified())
+        showField();
+    QLineEdit::focusInEvent(event);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!m_mask->isModified())
+        showField();
+}
+
+} // namespace dbw

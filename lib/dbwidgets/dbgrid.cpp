@@ -1,0 +1,198 @@
+#include "lib/dbwidgets/dbgrid.h"
+
+#include "lib/dbwidgets/datasetmodel.h"
+#include "lib/dbwidgets/griddelegate.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace dbw {
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(m_model, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+    setErrorHandler({});
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnWidths();
+        showCurrentRow();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+}
+
+DBGrid::DBGrid(ds::DataSource* source, QWidget* parent) : DBGrid(parent) { setDataSource(source); }
+
+ds::DataSet* DBGrid::dataSet() const { return m_model->dataSet(); }
+
+void DBGrid::setErrorHandler(ErrorHandler handler)
+{
+    m_errorHandler = std::move(handler);
+    m_model->setErrorHandler([this](const std::exception& e) { report(e); });
+}
+
+void DBGrid::report(const std::exception& error)
+{
+    if (m_errorHandler)
+        m_errorHandler(error);
+    else
+        reportCurrentError(error);
+}
+
+void DBGrid::setDataSource(ds::DataSource* source)
+{
+    if (m_source == source)
+        return;
+    for (const auto& link : m_links)
+        disconnect(link);
+    m_links.clear();
+    m_source = source;
+    if (source) {
+        m_links << connect(source, &ds::DataSource::dataSetChanged, this, &DBGrid::followDataSet)
+                << connect(source, &ds::DataSource::dataChanged, this,
+                           [this](ds::Field* field) {
+                               if (!field)
+                                   showCurrentRow();
+                           })
+                << connect(source, &ds::DataSource::stateChanged, this, &DBGrid::showCurrentRow)
+                << connect(source, &QObject::destroyed, this, &DBGrid::followDataSet);
+    }
+    followDataSet();
+}
+
+void DBGrid::followDataSet()
+{
+    m_model->setDataSet(m_source ? m_source->dataSet() : nullptr);
+    showCurrentRow();
+}
+
+void DBGrid::refreshColumns()
+{
+    m_model->syncColumns();
+    applyColumnWidths();
+    showCurrentRow();
+}
+
+void DBGrid::applyColumnWidths()
+{
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (const ds::Field* field = m_model->fieldAt(column))
+            setColumnWidth(column, field->displayWidth() * charWidth + 2 * charWidth);
+}
+
+// Puts the grid's current cell on the dataset's current row, keeping the column.
+void DBGrid::showCurrentRow()
+{
+    if (m_syncing || m_model->isChangingRows())
+        return;
+    const ds::DataSet* data = dataSet();
+    const int row = data && data->isActive() ? data->currentRow() : -1;
+    const QModelIndex current = currentIndex();
+    if (row < 0 || m_model->columnCount() == 0) {
+        if (current.isValid()) {
+            m_syncing = true;
+            selectionModel()->clear();
+            m_syncing = false;
+        }
+        return;
+    }
+    if (current.row() == row && selectionModel()->isSelected(current))
+        return;
+    const int column = current.isValid() ? current.column() : 0;
+    m_syncing = true;
+    const QModelIndex target = m_model->index(row, column);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+    m_syncing = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || m_model->isChangingRows() || !current.isValid())
+        return;
+    const ds::DataSet* data = dataSet();
+    if (data && data->isActive() && current.row() != data->currentRow())
+        moveDataSetTo(current);
+}
+
+void DBGrid::moveDataSetTo(const QModelIndex& index)
+{
+    ds::DataSet* data = dataSet();
+    // Leaving the current row may save, re-sort or drop it; the persistent index follows the row
+    // the user chose through those changes.
+    const QPersistentModelIndex target(index);
+    m_syncing = true;
+    runReporting(
+        [&] {
+            data->checkBrowseMode();
+            if (target.isValid())
+                data->moveTo(target.row());
+        },
+        [this](const std::exception& e) { report(e); });
+    m_syncing = false;
+    showCurrentRow();
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    // The press may have selected a cell whose row the dataset refused or that moved meanwhile.
+    showCurrentRow();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    ds::DataSet* data = dataSet();
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deleteCurrentRow();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && state() != EditingState && data && data->isEditing()) {
+        runReporting([data] { data->cancel(); }, [this](const std::exception& e) { report(e); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    showCurrentRow();
+}
+
+void DBGrid::deleteCurrentRow()
+{
+    ds::DataSet* data = dataSet();
+    if (!data || !data->isActive() || data->isEmpty())
+        return;
+    if (!askQuestion(m_ask, this, QStringLiteral("Delete record?")))
+        return;
+    runReporting([data] { data->remove(); }, [this](const std::exception& e) { report(e); });
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    m_model->syncColumns();
+}
+
+// The focus leaving the grid (not for its own cell editor, a pop-up menu or another window) drops
+// a new row the user has not touched.
+void DBGrid::onFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!old || !now || (old != this && !isAncestorOf(old)))
+        return;
+    if (now == this || isAncestorOf(now) || now->window() != window())
+        return;
+    ds::DataSet* data = dataSet();
+    if (data && data->state() == ds::DataSet::State::Insert && !data->isModified())
+        runReporting([data] { data->cancel(); }, [this](const std::exception& e) { report(e); });
+}
+
+} // namespace dbw

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "lib/dataset/datasource.h"
+#include "lib/dbwidgets/errors.h"
+
+#include <QPointer>
+#include <QTableView>
+
+namespace dbw {
+
+class DataSetModel;
+
+// A grid of the visible fields of a data source's dataset, edited in place. Its current row and the
+// dataset's follow each other: choosing a row moves the dataset, and a move the dataset refuses (a row
+// that cannot be saved) puts the grid back and reports the error. Ctrl+Delete asks "Delete record?"
+// and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, an
+// untouched new row is dropped.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    explicit DBGrid(ds::DataSource* source, QWidget* parent = nullptr);
+
+    void setDataSource(ds::DataSource* source);
+    ds::DataSource* dataSource() const { return m_source; }
+    DataSetModel* dataSetModel() const { return m_model; }
+
+    // Where refused moves and edits go (the application's reporter when unset).
+    void setErrorHandler(ErrorHandler handler);
+    // How the delete question is asked (the application's question function when unset).
+    void setQuestionFunction(QuestionFunction ask) { m_ask = std::move(ask); }
+
+    // Reads the fields' visibility, titles and widths again, after they were changed in code.
+    void refreshColumns();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ds::DataSet* dataSet() const;
+    void followDataSet();
+    void showCurrentRow();
+    void moveDataSetTo(const QModelIndex& index);
+    void deleteCurrentRow();
+    void applyColumnWidths();
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void report(const std::exception& error);
+
+    DataSetModel* m_model;
+    QPointer<ds::DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    ErrorHandler m_errorHandler;
+    QuestionFunction m_ask;
+    bool m_syncing = false;
+};
+
+} // namespace dbw
