@@ -530,6 +530,24 @@ struct Connection::Impl
         }
     }
 
+    // Binds and executes a statement that returns no rows.
+    void run(ThrowStatusWrapper& st, ITransaction* tra, Prepared& p, const Params& params,
+             std::vector<unsigned char>& input)
+    {
+        IMessageMetadata* inMeta = bind(st, tra, p, params, input);
+        struct ReleaseWidened
+        {
+            IMessageMetadata* meta;
+            IMessageMetadata* original;
+            ~ReleaseWidened()
+            {
+                if (meta != original)
+                    meta->release();
+            }
+        } release{inMeta, p.inMeta};
+        p.statement->execute(&st, tra, inMeta, input.data(), p.outMeta, p.outBuffer.data());
+    }
+
     template <typename Work>
     auto inTransaction(ThrowStatusWrapper& st, bool readOnly, Work&& work)
     {
@@ -641,17 +659,22 @@ qint64 Connection::execute(const QString& sql, const Params& params)
             Prepared& p = d->prepare(st, tra, sql);
             ddl = p.type == isc_info_sql_stmt_ddl;
             std::vector<unsigned char> input;
-            IMessageMetadata* inMeta = d->bind(st, tra, p, params, input);
-            try {
-                p.statement->execute(&st, tra, inMeta, input.data(), p.outMeta, p.outBuffer.data());
-            } catch (...) {
-                if (inMeta != p.inMeta)
-                    inMeta->release();
-                throw;
-            }
-            if (inMeta != p.inMeta)
-                inMeta->release();
+            d->run(st, tra, p, params, input);
             return qint64(p.statement->getAffectedRecords(&st));
+        });
+    });
+}
+
+void Connection::executeMany(const QString& sql, int count, const std::function<Params(int)>& paramsFor)
+{
+    d->requireAttached();
+    guarded([&](ThrowStatusWrapper& st) {
+        return d->inTransaction(st, false, [&](ITransaction* tra) {
+            Prepared& p = d->prepare(st, tra, sql);
+            std::vector<unsigned char> input;
+            for (int i = 0; i < count; ++i)
+                d->run(st, tra, p, paramsFor(i), input);
+            return 0;
         });
     });
 }

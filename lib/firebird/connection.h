@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 namespace fb {
@@ -37,6 +39,9 @@ public:
     ResultSet select(const QString& sql, const Params& params = {});
     // Returns the number of rows the statement changed.
     qint64 execute(const QString& sql, const Params& params = {});
+    // Runs one statement `count` times in a single transaction, committed at the end: for bulk loads
+    // (demo data, benchmarks), never for the program's own writes.
+    void executeMany(const QString& sql, int count, const std::function<Params(int)>& paramsFor);
     // The generator's next value, drawn and committed on its own.
     qint64 nextValue(const QString& generator, int increment = 1);
     // Runs each statement of a script separated by ';'. COMMIT and SET statements are skipped: every

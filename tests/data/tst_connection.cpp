@@ -1,0 +1,109 @@
+#include "data/dmodule.h"
+#include "lib/firebird/error.h"
+#include "tests/support/tempdatabase.h"
+
+#include <QDir>
+#include <QTest>
+
+// The data module's connection: where the database is looked for, the login and the schema upgrade.
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void upgradeAddsEmailOnlyOnce();
+    void databaseIsTheFileBesideTheProgram();
+    void wrongPasswordShowsServerText();
+    void missingDatabaseShowsServerText();
+    void failedUpgradeLeavesConnectionClosed();
+};
+
+namespace {
+
+int emailColumns(fb::Connection& c)
+{
+    return c.select(Tdm::kEmailCheckSql).rows[0][0].toInt();
+}
+
+} // namespace
+
+void TestConnection::upgradeAddsEmailOnlyOnce()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    fb::Connection direct;
+    direct.attach(db.connectString(), TempDatabase::login());
+    direct.execute("ALTER TABLE PACIENTE DROP EMAIL");
+    direct.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'Ana', '2015-01-01', "
+                   "'2020-01-01', 'A')");
+    QCOMPARE(emailColumns(direct), 0);
+
+    Tdm dm(db.folder());
+    dm.Connect();
+    QCOMPARE(emailColumns(direct), 1);
+    const fb::ResultSet rs = dm.ZConnection1.connection().select("select EMAIL from PACIENTE");
+    QVERIFY(rs.rows[0][0].isNull());
+    QVERIFY(rs.columns[0].nullable);
+    QCOMPARE(rs.columns[0].length, 60);
+
+    dm.Disconnect();
+    QVERIFY(!dm.Connected());
+    dm.Connect(); // the count is 1 now: nothing is altered a second time
+    QVERIFY(dm.Connected());
+    QCOMPARE(emailColumns(direct), 1);
+}
+
+void TestConnection::databaseIsTheFileBesideTheProgram()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath()); // the working folder plays no part
+    Tdm dm(db.folder());
+    dm.qryCarater.open();
+    QDir::setCurrent(before);
+    QCOMPARE(dm.ZConnection1.databaseName(), "localhost:" + db.filePath());
+}
+
+void TestConnection::wrongPasswordShowsServerText()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    const QByteArray password = qgetenv("ISC_PASSWORD");
+    qputenv("ISC_PASSWORD", password + "-not-it");
+    Tdm dm(db.folder());
+    try {
+        dm.qryEscola.open();
+        qputenv("ISC_PASSWORD", password);
+        QFAIL("opened with a wrong password");
+    } catch (const fb::Error& e) {
+        qputenv("ISC_PASSWORD", password);
+        QVERIFY2(e.message().contains("user name and password are not defined"), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(QString::fromUtf8(password)));
+    }
+    QVERIFY(!dm.Connected());
+    QVERIFY(!dm.qryEscola.isActive());
+    dm.qryEscola.open(); // the next open tries again
+    QVERIFY(dm.qryEscola.isActive());
+}
+
+void TestConnection::missingDatabaseShowsServerText()
+{
+    Tdm dm(QDir::tempPath() + "/no-such-folder");
+    try {
+        dm.Connect();
+        QFAIL("connected to a missing file");
+    } catch (const fb::Error& e) {
+        QVERIFY2(e.message().contains("no-such-folder/ludora.fdb"), qPrintable(e.message()));
+    }
+}
+
+void TestConnection::failedUpgradeLeavesConnectionClosed()
+{
+    // A database whose PACIENTE cannot take the column: the upgrade fails and the open stops.
+    TempDatabase db(TempDatabase::Schema::Empty, Tdm::kDatabaseFileName);
+    Tdm dm(db.folder());
+    QVERIFY_THROWS_EXCEPTION(fb::Error, dm.qryCarater.open());
+    QVERIFY(!dm.Connected());
+    QVERIFY(!dm.qryCarater.isActive());
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
