@@ -5,7 +5,8 @@
 namespace ludora::reports {
 
 // The program's six report templates.
-enum class ReportKind {
+enum class ReportKind
+{
     RecordSheet,   // repficha: frxFicha, frxPais, frxIrmaos
     Session,       // repsessao: frxSessao, frxSessaoDet; fill MemoNome
     Reassessments, // repreavaliacao: frxReavaliacao; fill MemoID and MemoNome

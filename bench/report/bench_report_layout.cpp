@@ -18,10 +18,11 @@ ReportTable referrals(int count)
     for (int i = 0; i < count; ++i)
         table.append({{"DATA", QDate(2008, 1, 1).addDays(i)},
                       {"INDICACAO", QStringLiteral("Speech therapist %1").arg(i + 1)},
-                      {"OBSERVACOES", i % 3 == 0 ? QStringLiteral("Call the family doctor first and ask for the last "
-                                                                  "hearing test; bring the school's report to the next "
-                                                                  "session.")
-                                                 : QStringLiteral("Contact the clinic.")}});
+                      {"OBSERVACOES",
+                       i % 3 == 0 ? QStringLiteral("Call the family doctor first and ask for the last "
+                                                   "hearing test; bring the school's report to the next "
+                                                   "session.")
+                                  : QStringLiteral("Contact the clinic.")}});
     return table;
 }
 

@@ -17,6 +17,7 @@ struct LayoutOptions
 // template is copied for the run, so what its script changes does not outlive the run. Problems with the
 // data (a missing dataset, a dataset that fails to open) are listed in the result's errors and the report
 // is built without those rows. Needs a QGuiApplication (fonts).
-BuiltReport layoutReport(const Template& report, const DataSources& sources, const LayoutOptions& options = {});
+BuiltReport layoutReport(const Template& report, const DataSources& sources,
+                         const LayoutOptions& options = {});
 
 } // namespace ludora::report

@@ -39,8 +39,8 @@ QString withSuffix(QString path, const QString& suffix)
 
 PreviewDialog::PreviewDialog(BuiltReport report, PreviewPrompts* prompts, QWidget* parent)
     : QDialog(parent), ownPrompts_(prompts ? nullptr : new DialogPrompts),
-      prompts_(prompts ? prompts : ownPrompts_.get()), pageView_(new PageView),
-      scrollArea_(new QScrollArea), outline_(new QTreeWidget)
+      prompts_(prompts ? prompts : ownPrompts_.get()), pageView_(new PageView), scrollArea_(new QScrollArea),
+      outline_(new QTreeWidget)
 {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setModal(true);
@@ -176,7 +176,8 @@ void PreviewDialog::showEvent(QShowEvent* event)
     if (!errorsShown_ && !report_.errors.isEmpty()) {
         errorsShown_ = true;
         QTimer::singleShot(0, this, [this] {
-            prompts_->showError(this, tr("The report was built with errors:\n%1").arg(report_.errors.join('\n')));
+            prompts_->showError(this,
+                                tr("The report was built with errors:\n%1").arg(report_.errors.join('\n')));
         });
     }
 }

@@ -57,7 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QAction* addAction(const QString& name, const QString& text, QKeySequence shortcut, void (PreviewDialog::*slot)());
+    QAction* addAction(const QString& name, const QString& text, QKeySequence shortcut,
+                       void (PreviewDialog::*slot)());
     void buildToolBar();
     void setReport(BuiltReport report);
     void fillOutline();

@@ -29,7 +29,8 @@ void DialogPrompts::showMessage(QWidget* parent, const QString& message)
     QMessageBox::information(parent, QApplication::applicationName(), message);
 }
 
-bool DialogPrompts::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage, int& toPage)
+bool DialogPrompts::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage,
+                                  int& toPage)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, pageCount);

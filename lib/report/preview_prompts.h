@@ -19,7 +19,8 @@ public:
     virtual void showMessage(QWidget* parent, const QString& message) = 0;
     // Lets the user choose a printer and pages; false when cancelled. fromPage and toPage are 1-based,
     // 0 and 0 for all pages.
-    virtual bool choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage, int& toPage) = 0;
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage,
+                               int& toPage) = 0;
     virtual bool setUpPage(QWidget* parent, QPrinter& printer) = 0;
 };
 
@@ -31,7 +32,8 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     void showError(QWidget* parent, const QString& message) override;
     void showMessage(QWidget* parent, const QString& message) override;
-    bool choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage, int& toPage) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage,
+                       int& toPage) override;
     bool setUpPage(QWidget* parent, QPrinter& printer) override;
 };
 

@@ -18,10 +18,7 @@ public:
     {
     }
 
-    void operator()(const RectItem& item)
-    {
-        painter_.fillRect(toDevice(item.rect), item.fill);
-    }
+    void operator()(const RectItem& item) { painter_.fillRect(toDevice(item.rect), item.fill); }
 
     void operator()(const LineItem& item)
     {

@@ -16,7 +16,12 @@ constexpr quint16 formatVersion = 1;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 constexpr qint32 maxCount = 10'000'000;
 
-enum ItemTag : quint8 { RectTag = 1, LineTag = 2, TextTag = 3 };
+enum ItemTag : quint8
+{
+    RectTag = 1,
+    LineTag = 2,
+    TextTag = 3
+};
 
 [[noreturn]] void damaged()
 {

@@ -122,8 +122,8 @@ LaidOutRow RowLayout::layout(const QList<ReportObject>& objects, double bandHeig
         if (object.stretchToBottom) {
             const std::optional<QColor> fill = fillFor(object, rowNumber);
             if (fill)
-                row.items.append(RectItem{
-                    QRectF(object.left, object.top, object.width, row.height - object.top), *fill});
+                row.items.append(
+                    RectItem{QRectF(object.left, object.top, object.width, row.height - object.top), *fill});
         }
         row.items.append(each.content);
     }
@@ -160,7 +160,8 @@ RowLayout::Placed RowLayout::place(const ReportObject& object, int rowNumber)
     case ObjectKind::Rect:
         if (!object.stretchToBottom)
             if (const std::optional<QColor> fill = fillFor(object, rowNumber))
-                placed.content.append(RectItem{QRectF(object.left, object.top, object.width, object.height), *fill});
+                placed.content.append(
+                    RectItem{QRectF(object.left, object.top, object.width, object.height), *fill});
         break;
     case ObjectKind::List: {
         double y = 0;
@@ -190,7 +191,8 @@ void RowLayout::placeText(const ReportObject& object, Placed& placed)
         lines = lines.mid(0, fitting);
     }
     if (spec.fill && !object.stretchToBottom)
-        placed.content.append(RectItem{QRectF(object.left, object.top, object.width, placed.height), *spec.fill});
+        placed.content.append(
+            RectItem{QRectF(object.left, object.top, object.width, placed.height), *spec.fill});
     const double ascent = measure_.ascent(spec.font);
     double top = object.top;
     for (const QString& line : std::as_const(lines)) {

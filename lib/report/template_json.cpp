@@ -201,9 +201,10 @@ Template templateFromJson(const QByteArray& json)
     const QJsonObject subReports = root.value(QLatin1String("subReports")).toObject();
     for (auto it = subReports.begin(); it != subReports.end(); ++it) {
         const QJsonObject sub = it.value().toObject();
-        report.subReports.insert(it.key(), SubReport{sub.value(QLatin1String("dataset")).toString(),
-                                                     sub.value(QLatin1String("rowHeight")).toDouble(),
-                                                     objectsOf(sub.value(QLatin1String("objects")), defaultFont)});
+        report.subReports.insert(it.key(),
+                                 SubReport{sub.value(QLatin1String("dataset")).toString(),
+                                           sub.value(QLatin1String("rowHeight")).toDouble(),
+                                           objectsOf(sub.value(QLatin1String("objects")), defaultFont)});
     }
     for (const Band& band : report.bands)
         checkListsNameSubReports(report, band.objects);
@@ -215,7 +216,8 @@ Template loadTemplateFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Cannot read the report template %1: %2").arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("Cannot read the report template %1: %2").arg(path, file.errorString()));
     return templateFromJson(file.readAll());
 }
 

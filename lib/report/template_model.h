@@ -13,10 +13,23 @@ namespace ludora::report {
 
 class ReportScript;
 
-enum class HAlign { Left, Center, Right };
-enum class LineStyle { Solid, Dotted };
+enum class HAlign
+{
+    Left,
+    Center,
+    Right
+};
+enum class LineStyle
+{
+    Solid,
+    Dotted
+};
 // Which rows of a data band fill a rectangle: all of them, or rows 1, 3, 5, ... of the run.
-enum class FillRows { All, Odd };
+enum class FillRows
+{
+    All,
+    Odd
+};
 
 // A text box. Its text may hold field references "[dataset.FIELD]" and the variable "[Date]" (the day
 // the report is built); "[[" stands for a literal "[".
@@ -27,8 +40,8 @@ struct TextObject
     QColor color = Qt::black;
     HAlign align = HAlign::Left;
     bool wrap = true;
-    bool grow = false;            // grows downward until the whole text is shown
-    QString format;               // applied to the raw value of each field reference, see display_format.h
+    bool grow = false; // grows downward until the whole text is shown
+    QString format;    // applied to the raw value of each field reference, see display_format.h
     std::optional<QColor> fill;
 };
 
@@ -53,7 +66,13 @@ struct ListObject
     std::optional<double> continueTop;
 };
 
-enum class ObjectKind { Text, Line, Rect, List };
+enum class ObjectKind
+{
+    Text,
+    Line,
+    Rect,
+    List
+};
 
 // Geometry in millimetres, relative to the band (or the sheet for a band-less page).
 struct ReportObject
@@ -69,7 +88,8 @@ struct ReportObject
     ListObject list;
 };
 
-enum class BandKind {
+enum class BandKind
+{
     Title,  // once, at the top of the first sheet
     Header, // under the title, and at the top of every further sheet
     Data    // once per row of its dataset
@@ -80,9 +100,9 @@ struct Band
     BandKind kind = BandKind::Data;
     QString name;
     double height = 0;
-    QString dataset;       // data bands only
-    bool stretch = false;  // printed as tall as its lowest box instead of its laid-out height
-    QString outline;       // text of an outline entry per printed row, with field references
+    QString dataset;      // data bands only
+    bool stretch = false; // printed as tall as its lowest box instead of its laid-out height
+    QString outline;      // text of an outline entry per printed row, with field references
     QList<ReportObject> objects;
 };
 
@@ -115,7 +135,8 @@ struct Template
     QStringList datasetNames() const;
     ReportObject* findObject(const QString& name);
     const ReportObject* findObject(const QString& name) const;
-    // Sets the named text object's text, taken literally (no field references); false when the template has no such object.
+    // Sets the named text object's text, taken literally (no field references); false when the template has
+    // no such object.
     bool setText(const QString& objectName, const QString& text);
 };
 

@@ -27,24 +27,25 @@ DataSources ReportFixture::sources()
 ReportFixture recordSheetFixture()
 {
     ReportFixture f;
-    f.table("frxFicha").append({{"ID", 15},
-                                {"NOME", "Maria Clara Souza"},
-                                {"NASCIMENTO", QDate(2000, 8, 14)},
-                                {"CADASTRO", QDate(2007, 5, 10)},
-                                {"SAIDA", QVariant()},
-                                {"STATUS", "Active"},
-                                {"FONE", "1134567890"},
-                                {"FONE2", "11234567890"},
-                                {"ENDERECO", "Rua das Flores, 120"},
-                                {"BAIRRO", "Centro"},
-                                {"CIDADE", "Campinas"},
-                                {"UF", "SP"},
-                                {"CEP", "13010050"},
-                                {"PROCEDENCIA", "School"},
-                                {"INSTRUÇÃO", "Primary"},
-                                {"ESCOLA", "Escola Azul"},
-                                {"CARÁTER", "Shy"},
-                                {"TERAPEUTA", "Ana Lima"}});
+    f.table("frxFicha")
+        .append({{"ID", 15},
+                 {"NOME", "Maria Clara Souza"},
+                 {"NASCIMENTO", QDate(2000, 8, 14)},
+                 {"CADASTRO", QDate(2007, 5, 10)},
+                 {"SAIDA", QVariant()},
+                 {"STATUS", "Active"},
+                 {"FONE", "1134567890"},
+                 {"FONE2", "11234567890"},
+                 {"ENDERECO", "Rua das Flores, 120"},
+                 {"BAIRRO", "Centro"},
+                 {"CIDADE", "Campinas"},
+                 {"UF", "SP"},
+                 {"CEP", "13010050"},
+                 {"PROCEDENCIA", "School"},
+                 {"INSTRUÇÃO", "Primary"},
+                 {"ESCOLA", "Escola Azul"},
+                 {"CARÁTER", "Shy"},
+                 {"TERAPEUTA", "Ana Lima"}});
     f.table("frxPais").append({{"NOME", "Jose Souza"},
                                {"NASCIMENTO", QDate(1970, 1, 2)},
                                {"RESIDENCIAL", "1134567890"},
@@ -68,12 +69,13 @@ ReportFixture recordSheetFixture()
 ReportFixture sessionFixture()
 {
     ReportFixture f;
-    f.table("frxSessao").append({{"ID", 7},
-                                 {"DATA", QDate(2008, 3, 15)},
-                                 {"HORA", QTime(14, 30)},
-                                 {"PACIENTE", "Maria Clara Souza"},
-                                 {"OBSERVACOES", "Played with the dolls for most of the hour and spoke about her "
-                                                 "brother. Calm at the end.\nAsked to come back next week."}});
+    f.table("frxSessao")
+        .append({{"ID", 7},
+                 {"DATA", QDate(2008, 3, 15)},
+                 {"HORA", QTime(14, 30)},
+                 {"PACIENTE", "Maria Clara Souza"},
+                 {"OBSERVACOES", "Played with the dolls for most of the hour and spoke about her "
+                                 "brother. Calm at the end.\nAsked to come back next week."}});
     for (const char* toy : {"Dolls", "Blocks", "Puppets"})
         f.table("frxSessaoDet").append({{"BRINQUEDO", toy}});
     return f;
@@ -84,7 +86,8 @@ ReportFixture reassessmentFixture()
     ReportFixture f;
     f.table("frxReavaliacao").append({{"DATA", QDate(2008, 3, 1)}, {"OBSERVACOES", "Better at school."}});
     f.table("frxReavaliacao").append({{"DATA", QDate(2008, 3, 15)}, {"OBSERVACOES", "Sleeps well."}});
-    f.table("frxReavaliacao").append({{"DATA", QDate(2008, 3, 31)}, {"OBSERVACOES", "Ready to be discharged."}});
+    f.table("frxReavaliacao")
+        .append({{"DATA", QDate(2008, 3, 31)}, {"OBSERVACOES", "Ready to be discharged."}});
     return f;
 }
 
@@ -92,26 +95,32 @@ ReportFixture referralFixture(int rows)
 {
     ReportFixture f;
     for (int i = 0; i < rows; ++i)
-        f.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 1 + i % 28)},
-                                        {"INDICACAO", QStringLiteral("Speech therapist %1").arg(i + 1)},
-                                        {"OBSERVACOES", "Contact the clinic."}});
+        f.table("frxIndicacao")
+            .append({{"DATA", QDate(2008, 3, 1 + i % 28)},
+                     {"INDICACAO", QStringLiteral("Speech therapist %1").arg(i + 1)},
+                     {"OBSERVACOES", "Contact the clinic."}});
     return f;
 }
 
 ReportFixture guidanceFixture()
 {
     ReportFixture f;
-    f.table("frxOrientacoes").append({{"DESCRICAO", "Family"}, {"DATA", QDate(2008, 3, 2)}, {"CONTEUDO", "Limits."}});
-    f.table("frxOrientacoes").append({{"DESCRICAO", "Family"}, {"DATA", QDate(2008, 3, 9)}, {"CONTEUDO", "Routine."}});
-    f.table("frxOrientacoes").append({{"DESCRICAO", "School"}, {"DATA", QDate(2008, 3, 3)}, {"CONTEUDO", "Seat."}});
-    f.table("frxOrientacoes").append({{"DESCRICAO", "School"}, {"DATA", QDate(2008, 3, 8)}, {"CONTEUDO", "Praise."}});
+    f.table("frxOrientacoes")
+        .append({{"DESCRICAO", "Family"}, {"DATA", QDate(2008, 3, 2)}, {"CONTEUDO", "Limits."}});
+    f.table("frxOrientacoes")
+        .append({{"DESCRICAO", "Family"}, {"DATA", QDate(2008, 3, 9)}, {"CONTEUDO", "Routine."}});
+    f.table("frxOrientacoes")
+        .append({{"DESCRICAO", "School"}, {"DATA", QDate(2008, 3, 3)}, {"CONTEUDO", "Seat."}});
+    f.table("frxOrientacoes")
+        .append({{"DESCRICAO", "School"}, {"DATA", QDate(2008, 3, 8)}, {"CONTEUDO", "Praise."}});
     return f;
 }
 
 ReportFixture caseHistoryFixture()
 {
     ReportFixture f;
-    f.table("frxHistorico").append({{"DATA", QDate(2007, 5, 10)}, {"NOTA", "First interview with the mother."}});
+    f.table("frxHistorico")
+        .append({{"DATA", QDate(2007, 5, 10)}, {"NOTA", "First interview with the mother."}});
     f.table("frxHistorico").append({{"DATA", QDate(2007, 6, 1)}, {"NOTA", "Started play therapy."}});
     f.table("frxHistorico").append({{"DATA", QDate(2008, 1, 20)}, {"NOTA", "Reassessed."}});
     return f;

@@ -26,13 +26,20 @@ void DisplayFormatTest::numberPattern_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("area code and eight digits") << "1134567890" << "(11) 3456-7890";
-    QTest::newRow("extra digit goes into the parentheses") << "11234567890" << "(112) 3456-7890";
-    QTest::newRow("no area code") << "34567890" << "() 3456-7890";
-    QTest::newRow("leading zero dropped") << "0113456789" << "(1) 1345-6789";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks only") << "   " << "";
-    QTest::newRow("not a number") << "11 3456-7890" << "11 3456-7890";
+    QTest::newRow("area code and eight digits") << "1134567890"
+                                                << "(11) 3456-7890";
+    QTest::newRow("extra digit goes into the parentheses") << "11234567890"
+                                                           << "(112) 3456-7890";
+    QTest::newRow("no area code") << "34567890"
+                                  << "() 3456-7890";
+    QTest::newRow("leading zero dropped") << "0113456789"
+                                          << "(1) 1345-6789";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
+    QTest::newRow("not a number") << "11 3456-7890"
+                                  << "11 3456-7890";
 }
 
 void DisplayFormatTest::numberPattern()
@@ -49,11 +56,18 @@ void DisplayFormatTest::editMask_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("printed");
     const QString phone = R"(!\(99\) 0009-0000;0; )";
-    QTest::newRow("phone, ten digits") << phone << "1134567890" << "(11) 3456-7890";
-    QTest::newRow("phone, short value filled from the right") << phone << "34567890" << "(  ) 3456-7890";
-    QTest::newRow("phone, empty") << phone << "" << "";
-    QTest::newRow("postal code, filled from the left") << R"(00\.000\-999;0; )" << "13010" << "13.010-   ";
-    QTest::newRow("mask that stores its literals") << R"(00\.000;1;_)" << "13.010" << "13.010";
+    QTest::newRow("phone, ten digits") << phone << "1134567890"
+                                       << "(11) 3456-7890";
+    QTest::newRow("phone, short value filled from the right") << phone << "34567890"
+                                                              << "(  ) 3456-7890";
+    QTest::newRow("phone, empty") << phone << ""
+                                  << "";
+    QTest::newRow("postal code, filled from the left") << R"(00\.000\-999;0; )"
+                                                       << "13010"
+                                                       << "13.010-   ";
+    QTest::newRow("mask that stores its literals") << R"(00\.000;1;_)"
+                                                   << "13.010"
+                                                   << "13.010";
 }
 
 void DisplayFormatTest::editMask()

@@ -44,13 +44,15 @@ void ReportFileTest::damagedOrForeignFileIsRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty file") << QByteArray() << "The file is not a saved report.";
-    QTest::newRow("foreign file") << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") << "The file is not a saved report.";
+    QTest::newRow("foreign file") << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+                                  << "The file is not a saved report.";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "The report file is damaged.";
     QTest::newRow("header only") << good.left(6) << "The report file is damaged.";
     QByteArray flipped = good;
     flipped[flipped.size() - 40] = char(flipped[flipped.size() - 40] ^ 0x5a);
     QTest::newRow("changed byte") << flipped << "The report file is damaged.";
-    QTest::newRow("trailing bytes") << good + "xyz" << "The report file is damaged.";
+    QTest::newRow("trailing bytes") << good + "xyz"
+                                    << "The report file is damaged.";
     QByteArray newer = good;
     newer[5] = char(2);
     QTest::newRow("newer format") << newer << "The report file was saved by a newer version of the program.";

@@ -92,7 +92,8 @@ void ReportLayoutTest::rowThatFitsExactlyStaysOnTheSheet()
 void ReportLayoutTest::shadingCountsRowsOverTheWholeRun()
 {
     const Template report = shortSheet(
-        10, R"({"type": "rect", "left": 0, "top": 0, "width": 50, "height": 10, "fill": "#efefef", "fillRows": "odd"},
+        10,
+        R"({"type": "rect", "left": 0, "top": 0, "width": 50, "height": 10, "fill": "#efefef", "fillRows": "odd"},
                {"type": "text", "left": 0, "top": 0, "width": 50, "height": 5, "text": "[rows.NAME]"})");
     ReportTable rows = namedRows(10);
     const BuiltReport built = layoutReport(report, {{"rows", &rows}});
@@ -107,7 +108,8 @@ void ReportLayoutTest::shadingCountsRowsOverTheWholeRun()
 void ReportLayoutTest::rowTallerThanASheetContinuesWithoutCuttingLines()
 {
     const Template report = shortSheet(
-        5, R"({"type": "rect", "left": 0, "top": 0, "width": 60, "height": 5, "fill": "#eeeeee", "stretchToBottom": true},
+        5,
+        R"({"type": "rect", "left": 0, "top": 0, "width": 60, "height": 5, "fill": "#eeeeee", "stretchToBottom": true},
               {"type": "text", "left": 0, "top": 0, "width": 60, "height": 5, "grow": true, "text": "[rows.NAME]"})");
     QStringList paragraphs;
     for (int i = 1; i <= 40; ++i)
@@ -179,10 +181,12 @@ void ReportLayoutTest::invalidTemplatesAreRefused_data()
     QTest::newRow("unknown object type") << QByteArray(R"({"objects": [{"type": "picture"}]})");
     QTest::newRow("unknown band kind") << QByteArray(R"({"bands": [{"kind": "footer"}]})");
     QTest::newRow("data band without dataset") << QByteArray(R"({"bands": [{"kind": "data"}]})");
-    QTest::newRow("list of unknown sub-report") << QByteArray(R"({"objects": [{"type": "list", "subReport": "x"}]})");
+    QTest::newRow("list of unknown sub-report")
+        << QByteArray(R"({"objects": [{"type": "list", "subReport": "x"}]})");
     QTest::newRow("bad colour") << QByteArray(R"({"objects": [{"type": "rect", "fill": "greyish"}]})");
     QTest::newRow("unknown format") << QByteArray(R"({"objects": [{"type": "text", "format": "money"}]})");
-    QTest::newRow("no room on the page") << QByteArray(R"({"page": {"height": 20, "margins": [0, 10, 0, 10]}})");
+    QTest::newRow("no room on the page")
+        << QByteArray(R"({"page": {"height": 20, "margins": [0, 10, 0, 10]}})");
 }
 
 void ReportLayoutTest::invalidTemplatesAreRefused()

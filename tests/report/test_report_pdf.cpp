@@ -55,8 +55,9 @@ QList<PdfWord> pdfWords(const QString& pdfPath)
             at = nextPage.capturedEnd();
             continue;
         }
-        words.append(PdfWord{page, unescapeHtml(nextWord.captured(3)),
-                             QPointF(nextWord.captured(1).toDouble(), nextWord.captured(2).toDouble()) * mmPerPoint});
+        words.append(
+            PdfWord{page, unescapeHtml(nextWord.captured(3)),
+                    QPointF(nextWord.captured(1).toDouble(), nextWord.captured(2).toDouble()) * mmPerPoint});
         at = nextWord.capturedEnd();
     }
     return words;
@@ -115,17 +116,19 @@ void ReportPdfTest::textsLandAtTheirPlaces()
                 continue;
             const QString firstWord = trimmed.section(' ', 0, 0, QString::SectionSkipEmpty);
             const qsizetype leading = item.text.indexOf(firstWord);
-            const QPointF expected(item.origin.x() + measure.width(item.font, item.text.left(leading)), item.box.top());
+            const QPointF expected(item.origin.x() + measure.width(item.font, item.text.left(leading)),
+                                   item.box.top());
             double nearest = 1e9;
             for (const PdfWord& word : words)
                 if (word.page == page && word.text == firstWord)
                     nearest = std::min(nearest, std::max(std::abs(word.topLeft.x() - expected.x()),
                                                          std::abs(word.topLeft.y() - expected.y())));
-            QVERIFY2(nearest <= allowedMm, qPrintable(QString("\"%1\" expected at (%2, %3) mm, nearest %4 mm off")
-                                                          .arg(firstWord)
-                                                          .arg(expected.x())
-                                                          .arg(expected.y())
-                                                          .arg(nearest)));
+            QVERIFY2(nearest <= allowedMm,
+                     qPrintable(QString("\"%1\" expected at (%2, %3) mm, nearest %4 mm off")
+                                    .arg(firstWord)
+                                    .arg(expected.x())
+                                    .arg(expected.y())
+                                    .arg(nearest)));
             ++checked;
         }
     }

@@ -79,7 +79,8 @@ void ReportTemplatesTest::everyTemplateLoads_data()
 {
     QTest::addColumn<ReportKind>("kind");
     QTest::addColumn<QStringList>("datasets");
-    QTest::newRow("record sheet") << ReportKind::RecordSheet << QStringList{"frxFicha", "frxPais", "frxIrmaos"};
+    QTest::newRow("record sheet") << ReportKind::RecordSheet
+                                  << QStringList{"frxFicha", "frxPais", "frxIrmaos"};
     QTest::newRow("session") << ReportKind::Session << QStringList{"frxSessao", "frxSessaoDet"};
     QTest::newRow("reassessments") << ReportKind::Reassessments << QStringList{"frxReavaliacao"};
     QTest::newRow("referrals") << ReportKind::Referrals << QStringList{"frxIndicacao"};
@@ -352,8 +353,9 @@ void ReportTemplatesTest::followUpTitleAndCaptions_data()
                                << QStringList{"DATE", "SUGGESTION"} << QList<double>{21, 51} << 12.0
                                << QLineF(20.7, 41 + 5.5, 191.7, 41 + 5.5);
     QTest::newRow("guidance") << ReportKind::Guidance << "Guidelines" << 50.9 << 108.2
-                              << QStringList{"KIND OF GUIDANCE", "DATE", "GUIDANCE"} << QList<double>{21, 72, 101}
-                              << 12.0 << QLineF(20.7, 41 + 5.5, 191.7, 41 + 5.5);
+                              << QStringList{"KIND OF GUIDANCE", "DATE", "GUIDANCE"}
+                              << QList<double>{21, 72, 101} << 12.0
+                              << QLineF(20.7, 41 + 5.5, 191.7, 41 + 5.5);
     QTest::newRow("case history") << ReportKind::CaseHistory << "Case History" << 53.0 << 104.0
                                   << QStringList{"DATE", "NOTE"} << QList<double>{21, 66} << 10.0
                                   << QLineF(21, 41 + 5.5, 192, 41 + 5.5);
@@ -473,7 +475,8 @@ void ReportTemplatesTest::referralsShadeOddRowsBehindBothLines()
         const double rowTop = followUpFirstRowTop + row * rowHeight;
         const TextItem date = findText(page, QString("%1/03/2008").arg(row + 1, 2, 10, QChar('0')));
         QCOMPARE(date.box, QRectF(21, rowTop, 27, lineHeight(arial12)));
-        QCOMPARE(findText(page, QString("Speech therapist %1").arg(row + 1)).box.topLeft(), QPointF(51, rowTop));
+        QCOMPARE(findText(page, QString("Speech therapist %1").arg(row + 1)).box.topLeft(),
+                 QPointF(51, rowTop));
         QCOMPARE(captions[row].box.topLeft(), QPointF(21, rowTop + 6));
         const QList<TextItem> notes = findTexts(page, "Contact the clinic.");
         QCOMPARE(notes[row].box.topLeft(), QPointF(51, rowTop + 6));
@@ -499,9 +502,12 @@ void ReportTemplatesTest::referralsShadeOddRowsBehindBothLines()
 void ReportTemplatesTest::referralWithEmptyNotesIsRowHeight()
 {
     ReportFixture fixture;
-    fixture.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 1)}, {"INDICACAO", "Neurologist"}, {"OBSERVACOES", ""}});
-    fixture.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 2)}, {"INDICACAO", "Dentist"}, {"OBSERVACOES", QVariant()}});
-    fixture.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 3)}, {"INDICACAO", "Oculist"}, {"OBSERVACOES", "x"}});
+    fixture.table("frxIndicacao")
+        .append({{"DATA", QDate(2008, 3, 1)}, {"INDICACAO", "Neurologist"}, {"OBSERVACOES", ""}});
+    fixture.table("frxIndicacao")
+        .append({{"DATA", QDate(2008, 3, 2)}, {"INDICACAO", "Dentist"}, {"OBSERVACOES", QVariant()}});
+    fixture.table("frxIndicacao")
+        .append({{"DATA", QDate(2008, 3, 3)}, {"INDICACAO", "Oculist"}, {"OBSERVACOES", "x"}});
     const BuiltReport built = build(ReportKind::Referrals, fixture);
     const BuiltPage& page = built.pages[0];
     QCOMPARE(findTexts(page, "Notes:").size(), 3);
@@ -513,8 +519,10 @@ void ReportTemplatesTest::referralShadingFollowsGrowingNotes()
 {
     ReportFixture fixture;
     const QString longNotes = QString("Call the family doctor first. ").repeated(8).trimmed();
-    fixture.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 1)}, {"INDICACAO", "Neurologist"}, {"OBSERVACOES", longNotes}});
-    fixture.table("frxIndicacao").append({{"DATA", QDate(2008, 3, 2)}, {"INDICACAO", "Dentist"}, {"OBSERVACOES", "x"}});
+    fixture.table("frxIndicacao")
+        .append({{"DATA", QDate(2008, 3, 1)}, {"INDICACAO", "Neurologist"}, {"OBSERVACOES", longNotes}});
+    fixture.table("frxIndicacao")
+        .append({{"DATA", QDate(2008, 3, 2)}, {"INDICACAO", "Dentist"}, {"OBSERVACOES", "x"}});
     const BuiltReport built = build(ReportKind::Referrals, fixture);
     const BuiltPage& page = built.pages[0];
     const FontSpec courier{"Courier New", 12};
@@ -579,7 +587,8 @@ void ReportTemplatesTest::caseHistoryShadesOddRowsOnEveryRun()
 // A remark of up to 120 characters prints whole, wrapped in its 126 mm column; the row and its shading grow.
 void ReportTemplatesTest::caseHistoryPrintsLongRemarkWhole()
 {
-    const QString remark = QString("Mother reports nightmares twice a week since the move; ").repeated(3).left(120);
+    const QString remark =
+        QString("Mother reports nightmares twice a week since the move; ").repeated(3).left(120);
     ReportFixture fixture;
     fixture.table("frxHistorico").append({{"DATA", QDate(2008, 1, 1)}, {"NOTA", remark}});
     fixture.table("frxHistorico").append({{"DATA", QDate(2008, 1, 2)}, {"NOTA", "Short."}});
