@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/clock.h"
 #include "data/loginsettings.h"
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
@@ -7,6 +8,18 @@
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
+
+// What the data module asks of the main window: the notes memo of the visible page is reloaded a moment
+// after the user stops moving between rows.
+class NotesRefresh
+{
+public:
+    virtual ~NotesRefresh() = default;
+    virtual void requestNotesRefresh() = 0;
+    virtual void cancelNotesRefresh() = 0;
+};
 
 // The data module: the one owner of the database connection and of every dataset of the program, with
 // their statements and record rules. Windows call it; it never shows a window itself.
@@ -28,6 +41,23 @@ public:
     LoginSettings& loginSettings() { return m_login; }
     QString databaseFile() const;
 
+    // What the window layer plugs in
+    std::function<void()> OnPacienteChange;
+    // Asks a Yes/No question, No being the default; true for Yes. Unset, every answer is No.
+    std::function<bool(const QString& question)> AskYesNo;
+    // The number of the kind of guidance chosen on the guidance page, 0 while none.
+    std::function<int()> ChosenGuidanceKind;
+    void setNotesRefresh(NotesRefresh* notes) { m_notes = notes; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    QDate today() const { return m_clock().date(); }
+
+    // Every patient's name in the patient dataset's order, read without moving; a pending edit of the
+    // current patient is ended first, as any move would.
+    QStringList PatientNames();
+
+    // `AgeText`: whole days from birth to today in years of 365 days and months of 30, as "years,months".
+    static QString AgeText(const QDate& birth, const QDate& today);
+
     ds::Database ZConnection1;
     ds::Sequence ZSequence1{ZConnection1, QStringLiteral("GERADOR")};
     ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
@@ -40,16 +70,52 @@ public:
     ds::DataSet qryInstrucao{QStringLiteral("qryInstrucao"), ZConnection1};
     ds::DataSet qryTipoOrientacao{QStringLiteral("qryTipoOrientacao"), ZConnection1};
 
+    // The current patient and what is kept per patient
+    ds::DataSet qryPaciente{QStringLiteral("qryPaciente"), ZConnection1};
+    ds::DataSet qryPai{QStringLiteral("qryPai"), ZConnection1};
+    ds::DataSet qryMae{QStringLiteral("qryMae"), ZConnection1};
+    ds::DataSet qryIrmao{QStringLiteral("qryIrmao"), ZConnection1};
+    ds::DataSet qryConsulta{QStringLiteral("qryConsulta"), ZConnection1};
+    ds::DataSet qryBrinquedoNaConsulta{QStringLiteral("qryBrinquedoNaConsulta"), ZConnection1};
+    ds::DataSet qryReavaliacao{QStringLiteral("qryReavaliacao"), ZConnection1};
+    ds::DataSet qryIndicacao{QStringLiteral("qryIndicacao"), ZConnection1};
+    ds::DataSet qryOrientacao{QStringLiteral("qryOrientacao"), ZConnection1};
+    ds::DataSet qryHistorico{QStringLiteral("qryHistorico"), ZConnection1};
+
     ds::DataSource dsCarater{&qryCarater};
     ds::DataSource dsTerapeuta{&qryTerapeuta};
     ds::DataSource dsBrinquedo{&qryBrinquedo};
     ds::DataSource dsEscola{&qryEscola};
     ds::DataSource dsInstrucao{&qryInstrucao};
     ds::DataSource dsTipoOrientacao{&qryTipoOrientacao};
+    ds::DataSource dsPaciente{&qryPaciente};
+    ds::DataSource dsPai{&qryPai};
+    ds::DataSource dsMae{&qryMae};
+    ds::DataSource dsIrmao{&qryIrmao};
+    ds::DataSource dsConsulta{&qryConsulta};
+    ds::DataSource dsBrinquedoNaConsulta{&qryBrinquedoNaConsulta};
+    ds::DataSource dsReavaliacao{&qryReavaliacao};
+    ds::DataSource dsIndicacao{&qryIndicacao};
+    ds::DataSource dsOrientacao{&qryOrientacao};
+    ds::DataSource dsHistorico{&qryHistorico};
+
+    // Fields the program reads often
+    ds::Field* qryPacienteID = nullptr;
+    ds::Field* qryPacienteNOME = nullptr;
+    ds::Field* qryPacienteCADASTRO = nullptr;
+    ds::Field* qryPacienteSTATUS = nullptr;
+    ds::Field* qryConsultaID = nullptr;
 
     static const QString kDatabaseFileName;
     static const QString kEmailCheckSql;
     static const QString kAddEmailSql;
+    static const QString kPhoneMask;
+    static const QString kStateMask;
+    static const QString kPostalCodeMask;
+
+    // Closes a detail dataset (saving its pending row), sets its parameter to the current patient's
+    // number (0 while the patient has none) and opens it again.
+    void ReopenDetail(ds::DataSet& detail, const QString& param);
 
 private:
     void ZConnection1BeforeConnect();
@@ -59,9 +125,45 @@ private:
     void qryCaraterBeforePost(ds::DataSet& d);
     void qryBrinquedoNaConsultaBeforeClose(ds::DataSet& d);
     void qryBrinquedoNaConsultaBeforePost(ds::DataSet& d);
+    // A row that belongs to the current patient can only start once the patient has a number.
+    void SavePatientBeforeDetail(ds::DataSet& d);
+    int currentPatientNumber() const;
+
+    // Patients
+    void qryPacienteBeforePost(ds::DataSet& d);
+    void qryPacienteAfterScroll(ds::DataSet& d);
+    QString qryPacienteIDGetText(const ds::Field& f, int row) const;
+    QString qryPacienteSTATUSGetText(const ds::Field& f, int row) const;
+    void qryPacienteSTATUSSetText(ds::Field& f, const QString& text);
+
+    // Family
+    void qryPaiAfterInsert(ds::DataSet& d);
+    void qryMaeAfterInsert(ds::DataSet& d);
+    void qryIrmaoAfterInsert(ds::DataSet& d);
+    QString qryIrmaoNASCIMENTOGetText(const ds::Field& f, int row) const;
+
+    // Sessions
+    void qryConsultaAfterInsert(ds::DataSet& d);
+    void qryConsultaBeforeDelete(ds::DataSet& d);
+    void qryConsultaAfterScroll(ds::DataSet& d);
+    void qryConsultaBeforeScroll(ds::DataSet& d);
+    void qryBrinquedoNaConsultaBeforeInsert(ds::DataSet& d);
+    void qryBrinquedoNaConsultaAfterInsert(ds::DataSet& d);
+
+    // Follow-up
+    void qryReavaliacaoAfterInsert(ds::DataSet& d);
+    void qryIndicacaoAfterInsert(ds::DataSet& d);
+    void qryOrientacaoAfterInsert(ds::DataSet& d);
+    void qryHistoricoAfterInsert(ds::DataSet& d);
 
     void setUpLookupTables();
+    void setUpPatients();
+    void setUpFamily();
+    void setUpSessions();
+    void setUpFollowUps();
 
     QString m_programFolder;
     LoginSettings m_login;
+    NotesRefresh* m_notes = nullptr;
+    Clock m_clock = systemClock();
 };
