@@ -43,8 +43,8 @@ void DBComboBox::onActivated(int index)
         return;
     }
     const QString text = itemText(index);
-    if (!runReporting([&] { m_link->write([&](ds::Field& f) { f.setText(text); }); }))
-        showField();
+    runReporting([&] { m_link->write([&](ds::Field& f) { f.setText(text); }); });
+    showField();
 }
 
 } // namespace dbw

@@ -14,6 +14,7 @@ DBEdit::DBEdit(QWidget* parent)
         if (!m_typedWritten)
             writeTyped();
         m_mask->setModified(false);
+        m_typing = false;
     });
     showField();
 }
@@ -39,6 +40,7 @@ void DBEdit::showField()
     setReadOnly(m_readOnlyBox || !m_link->canModify());
     m_mask->setStoredText(m_link->displayText());
     m_typedWritten = true;
+    m_typing = false;
 }
 
 void DBEdit::onTextEdited()
@@ -47,8 +49,10 @@ void DBEdit::onTextEdited()
         showField();
         return;
     }
-    if (m_typedWritten)
+    if (!m_typing) {
         m_valueBeforeTyping = m_link->hasValue() ? m_link->field()->value() : QVariant();
+        m_typing = true;
+    }
     m_typedWritten = false;
     if (!runReporting([this] { m_link->write([](ds::Field&) {}); })) {
         showField(); // the dataset refused to start editing

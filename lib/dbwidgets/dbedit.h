@@ -44,6 +44,7 @@ private:
     FieldLink* m_link;
     MaskedEditBehaviour* m_mask;
     bool m_readOnlyBox = false;
+    bool m_typing = false;      // typed since the field was last shown or the box was left
     bool m_typedWritten = true; // the field holds what was typed
     QVariant m_valueBeforeTyping;
 };

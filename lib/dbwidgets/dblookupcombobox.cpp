@@ -108,11 +108,8 @@ void DBLookupComboBox::onActivated(int index)
         return;
     }
     const QVariant key = itemData(index);
-    const bool written = runReporting([&] {
-        m_link->write([&](ds::Field&) { spec.target->setValue(key); });
-    });
-    if (!written)
-        showField();
+    runReporting([&] { m_link->write([&](ds::Field&) { spec.target->setValue(key); }); });
+    showField();
 }
 
 } // namespace dbw
