@@ -1,0 +1,287 @@
+#include "lib/dbwidgets/datasetmodel.h"
+#include "lib/dbwidgets/dbgrid.h"
+#include "lib/dbwidgets/errors.h"
+#include "tests/dbwidgets/peoplefixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using State = ds::DataSet::State;
+
+class TestDbGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void columnsAreTheVisibleFieldsUnderTheirLabels();
+    void rowChangesReachTheModelOneByOne();
+    void clickMovesTheDataSetAndARefusedMovePutsTheGridBack();
+    void leavingAChangedNewRowForAnotherRowLandsOnTheChosenRow();
+    void cellsAreEditedThroughTheFieldsAndLookupsByTheirList();
+    void ctrlDeleteAsksFirst_data();
+    void ctrlDeleteAsksFirst();
+    void untouchedNewRowIsDroppedWhenTheFocusLeaves();
+
+private:
+    QRect cellRect(const dbw::DBGrid& grid, int row, int column) const
+    {
+        return grid.visualRect(grid.model()->index(row, column));
+    }
+
+    PeopleFixture m_fx;
+    QStringList m_errors;
+};
+
+void TestDbGrid::initTestCase() { m_fx.createDatabase(); }
+
+void TestDbGrid::init()
+{
+    m_fx.reset();
+    m_errors.clear();
+    dbw::setErrorReporter([this](const std::exception& e) { m_errors << dbw::errorDisplayText(e); });
+    dbw::setQuestionFunction([](QWidget*, const QString& q) -> bool {
+        qFatal("unexpected question %s", qPrintable(q));
+    });
+    m_fx.addKind(1, "child");
+    m_fx.addKind(2, "parent");
+    m_fx.addPerson(1, "Ana", "1134567890", "S", 2);
+    m_fx.addPerson(2, "Bia", "34567890", "A", 1);
+    m_fx.addPerson(3, "Caio", {}, "F", {});
+}
+
+void TestDbGrid::columnsAreTheVisibleFieldsUnderTheirLabels()
+{
+    dbw::DBGrid grid(&m_fx.source());
+    m_fx.people().open();
+    const QAbstractItemModel* model = grid.model();
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{"NAME", "PHONE", "STATUS", "KIND OF PERSON", "BIRTH"}));
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Suspended"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("parent"));
+    QVERIFY(grid.columnWidth(0) > grid.columnWidth(2)); // display width 20 against a size of 1
+
+    // Hiding a field in code shows once the grid reads its columns again.
+    m_fx.people().fieldByName("PHONE")->setVisible(false);
+    grid.refreshColumns();
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("STATUS"));
+}
+
+void TestDbGrid::rowChangesReachTheModelOneByOne()
+{
+    ds::DataSet& people = m_fx.people();
+    dbw::DataSetModel model;
+    model.setDataSet(&people);
+    people.open();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    auto column0 = [&] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.index(r, 0).data().toString();
+        return out;
+    };
+
+    people.append();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 3);
+    people.fieldByName("NAME")->setValue("Ari");
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(column0(), (QStringList{"Ana", "Bia", "Caio", "Ari"}));
+    people.post(); // re-sorted: the row moves from the end to second place
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(column0(), (QStringList{"Ana", "Ari", "Bia", "Caio"}));
+
+    people.first();
+    people.fieldByName("NAME")->setValue("Zeca");
+    people.post();
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(column0(), (QStringList{"Ari", "Bia", "Caio", "Zeca"}));
+
+    people.remove();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(column0(), (QStringList{"Ari", "Bia", "Caio"}));
+    people.insert();
+    people.cancel();
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(column0(), (QStringList{"Ari", "Bia", "Caio"}));
+    QCOMPARE(resets.size(), 0);
+
+    people.close();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDbGrid::clickMovesTheDataSetAndARefusedMovePutsTheGridBack()
+{
+    dbw::DBGrid grid(&m_fx.source());
+    ds::DataSet& people = m_fx.people();
+    people.open();
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.currentIndex().row(), 0);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect(grid, 2, 1).center());
+    QCOMPARE(people.currentRow(), 2);
+    QCOMPARE(grid.currentIndex(), grid.model()->index(2, 1));
+
+    people.next(); // and the other way round
+    people.prior();
+    QCOMPARE(grid.currentIndex().row(), 1);
+
+    people.fieldByName("NAME")->clear(); // a row that cannot be saved
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect(grid, 0, 0).center());
+    QCOMPARE(m_errors, QStringList{"Field 'NAME' must have a value"});
+    QCOMPARE(people.currentRow(), 1);
+    QCOMPARE(people.state(), State::Edit);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(grid.selectionModel()->selectedIndexes(), (QModelIndexList{grid.model()->index(1, 0)}));
+}
+
+void TestDbGrid::leavingAChangedNewRowForAnotherRowLandsOnTheChosenRow()
+{
+    dbw::DBGrid grid(&m_fx.source());
+    ds::DataSet& people = m_fx.people();
+    people.open();
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    // The new row is saved and sorted first; the click still lands on "Caio".
+    people.append();
+    people.fieldByName("NAME")->setValue("Ari");
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect(grid, 2, 0).center());
+    QCOMPARE(people.fieldByName("NAME")->asString(), QStringLiteral("Caio"));
+    QCOMPARE(grid.currentIndex().row(), people.currentRow());
+
+    // An untouched new row is dropped; the click lands on "Ana".
+    people.insert();
+    QCOMPARE(people.currentRow(), 3);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect(grid, 0, 0).center());
+    QCOMPARE(people.rowCount(), 4);
+    QCOMPARE(people.fieldByName("NAME")->asString(), QStringLiteral("Ana"));
+    QCOMPARE(grid.currentIndex().row(), 0);
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestDbGrid::cellsAreEditedThroughTheFieldsAndLookupsByTheirList()
+{
+    dbw::DBGrid grid(&m_fx.source());
+    ds::DataSet& people = m_fx.people();
+    people.open();
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    // Editing a cell of another row moves there first, and enters the text through the field.
+    QVERIFY(grid.model()->setData(grid.model()->index(1, 2), "discharged"));
+    QCOMPARE(people.currentRow(), 1);
+    QCOMPARE(people.fieldByName("STATUS")->asString(), QStringLiteral("F"));
+    people.post();
+
+    const QModelIndex kindCell = grid.model()->index(1, 3);
+    grid.setCurrentIndex(kindCell);
+    grid.edit(kindCell);
+    auto* combo = grid.viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentText(), QStringLiteral("child"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QCOMPARE(people.fieldByName("KIND")->asInteger(), 2);
+    QCOMPARE(kindCell.data().toString(), QStringLiteral("parent"));
+
+    // A phone cell edits with the field's mask.
+    const QModelIndex phoneCell = grid.model()->index(1, 1);
+    grid.setCurrentIndex(phoneCell);
+    grid.edit(phoneCell);
+    auto* edit = grid.viewport()->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    QCOMPARE(edit->displayText(), QStringLiteral("(  )3456-7890"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "2198765432");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(people.fieldByName("PHONE")->asString(), QStringLiteral("2198765432"));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestDbGrid::ctrlDeleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("yes deletes") << true << QStringList{"Ana", "Caio"};
+    QTest::newRow("no keeps") << false << QStringList{"Ana", "Bia", "Caio"};
+}
+
+void TestDbGrid::ctrlDeleteAsksFirst()
+{
+    QFETCH(bool, answer);
+    QFETCH(QStringList, left);
+    dbw::DBGrid grid(&m_fx.source());
+    QStringList asked;
+    grid.setQuestionFunction([&](QWidget* parent, const QString& question) {
+        asked << question;
+        return answer;
+    });
+    m_fx.people().open();
+    m_fx.people().next();
+    QTest::keyClick(&grid, Qt::Key_Delete); // alone it does nothing
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, QStringList{"Delete record?"});
+    QCOMPARE(m_fx.names(m_fx.people()), left);
+    m_fx.people().refresh();
+    QCOMPARE(m_fx.names(m_fx.people()), left);
+}
+
+void TestDbGrid::untouchedNewRowIsDroppedWhenTheFocusLeaves()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new dbw::DBGrid(&m_fx.source());
+    auto* elsewhere = new QLineEdit;
+    layout->addWidget(grid);
+    layout->addWidget(elsewhere);
+    ds::DataSet& people = m_fx.people();
+    people.open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+
+    people.append();
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(grid->currentIndex().row(), 3);
+    grid->edit(grid->currentIndex()); // opening a cell editor is not leaving
+    QTRY_VERIFY(grid->viewport()->findChild<QLineEdit*>());
+    QCOMPARE(people.state(), State::Insert);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(people.state(), State::Browse);
+    QCOMPARE(people.rowCount(), 3);
+    QCOMPARE(grid->model()->rowCount(), 3);
+
+    grid->setFocus();
+    people.append();
+    people.fieldByName("NAME")->setValue("Dora");
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QCOMPARE(people.state(), State::Insert); // a touched row stays for the dataset's own rules
+    QCOMPARE(people.rowCount(), 4);
+}
+
+QTEST_MAIN(TestDbGrid)
+#include "tst_dbgrid.moc"
