@@ -314,6 +314,35 @@ void DataSet::insert()
     newRow(std::max(m_current, 0));
 }
 
+namespace {
+
+// A cast target for a default expression, so that a literal such as '2001-02-03' arrives as a date.
+QString sqlTypeOf(const Field& f)
+{
+    switch (f.type()) {
+    case FieldType::Integer:
+        return QStringLiteral("BIGINT");
+    case FieldType::Float:
+        return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Time:
+        return QStringLiteral("TIME");
+    case FieldType::DateTime:
+        return QStringLiteral("TIMESTAMP");
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Memo:
+    case FieldType::Binary:
+        return QStringLiteral("BLOB SUB_TYPE %1").arg(f.type() == FieldType::Memo ? 1 : 0);
+    case FieldType::Text:
+        break;
+    }
+    return QStringLiteral("VARCHAR(%1)").arg(std::max(1, f.size()));
+}
+
+} // namespace
+
 void DataSet::applyColumnDefaults(QVector<QVariant>& row)
 {
     if (m_table.isEmpty())
@@ -329,7 +358,7 @@ void DataSet::applyColumnDefaults(QVector<QVariant>& row)
     for (auto it = m_columnDefaults.cbegin(); it != m_columnDefaults.cend(); ++it) {
         const Field* f = findField(it.key());
         if (f && !f->isLookup()) {
-            expressions.append(it.value());
+            expressions.append(QStringLiteral("cast(%1 as %2)").arg(it.value(), sqlTypeOf(*f)));
             targets.append(f->index());
         }
     }

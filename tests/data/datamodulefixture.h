@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/dmodule.h"
+#include "tests/support/tempdatabase.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+
+// Records what the data module asks of the main window's deferred notes load.
+class NotesRecorder : public NotesRefresh
+{
+public:
+    void requestNotesRefresh() override { calls << QStringLiteral("request"); }
+    void cancelNotesRefresh() override { calls << QStringLiteral("cancel"); }
+    QStringList calls;
+};
+
+// One database for a test class, emptied before each test; a data module on it with a fixed clock.
+class DataModuleFixture
+{
+public:
+    static const QDateTime kNow;
+
+    void setUpDatabase();
+    void newDataModule();
+    void dropDataModule() { dm.reset(); }
+
+    // Rows written around the data module.
+    void addPatient(int id, const QString& name, const QDate& registered = QDate(2020, 1, 1));
+    qint64 scalar(const QString& sql);
+
+    std::unique_ptr<TempDatabase> db;
+    fb::Connection direct;
+    std::unique_ptr<Tdm> dm;
+    NotesRecorder notes;
+    QStringList answersAsked;
+    bool answerYes = false;
+    int patientChanges = 0;
+};
