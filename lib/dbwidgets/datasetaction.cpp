@@ -4,7 +4,10 @@
 
 namespace dbw {
 
-void rethrowError(const std::exception&) { throw; }
+void rethrowError(const std::exception&)
+{
+    throw;
+}
 
 DataSetAction::DataSetAction(Kind kind, QObject* parent)
     : QAction(defaultText(kind), parent), m_kind(kind), m_errorHandler(rethrowError)
@@ -85,7 +88,10 @@ bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
     return false;
 }
 
-void DataSetAction::updateEnabled() { setEnabled(isAvailable(m_kind, dataSet())); }
+void DataSetAction::updateEnabled()
+{
+    setEnabled(isAvailable(m_kind, dataSet()));
+}
 
 void DataSetAction::execute()
 {

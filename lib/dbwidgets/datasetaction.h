@@ -22,7 +22,18 @@ class DataSetAction : public QAction
     Q_OBJECT
 
 public:
-    enum class Kind { First, Prior, Next, Last, Insert, Append, Delete, Post, Cancel };
+    enum class Kind
+    {
+        First,
+        Prior,
+        Next,
+        Last,
+        Insert,
+        Append,
+        Delete,
+        Post,
+        Cancel
+    };
     Q_ENUM(Kind)
 
     explicit DataSetAction(Kind kind, QObject* parent = nullptr);

@@ -23,58 +23,40 @@ void DataSetModel::follow(ds::DataSet* dataSet)
     if (!dataSet)
         return;
     const auto starting = [this] { m_changingRows = true; };
-    m_links << connect(dataSet, &ds::DataSet::aboutToReset, this,
-                       [this] {
-                           m_changingRows = true;
-                           beginResetModel();
-                       })
-            << connect(dataSet, &ds::DataSet::reset, this,
-                       [this] {
-                           m_columns = visibleFields();
-                           endResetModel();
-                           m_changingRows = false;
-                       })
-            << connect(dataSet, &ds::DataSet::aboutToInsertRow, this,
-                       [this, starting](int row) {
-                           starting();
-                           beginInsertRows({}, row, row);
-                       })
-            << connect(dataSet, &ds::DataSet::rowInserted, this,
-                       [this] {
-                           endInsertRows();
-                           m_changingRows = false;
-                       })
-            << connect(dataSet, &ds::DataSet::aboutToRemoveRow, this,
-                       [this, starting](int row) {
-                           starting();
-                           beginRemoveRows({}, row, row);
-                       })
-            << connect(dataSet, &ds::DataSet::rowRemoved, this,
-                       [this] {
-                           endRemoveRows();
-                           m_changingRows = false;
-                       })
-            << connect(dataSet, &ds::DataSet::aboutToMoveRow, this,
-                       [this, starting](int from, int to) {
-                           starting();
-                           beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-                       })
-            << connect(dataSet, &ds::DataSet::rowMoved, this,
-                       [this] {
-                           endMoveRows();
-                           m_changingRows = false;
-                       })
-            << connect(dataSet, &ds::DataSet::rowChanged, this,
-                       [this](int row) {
-                           if (row >= 0 && !m_columns.isEmpty())
-                               emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-                       })
-            << connect(dataSet, &QObject::destroyed, this, [this] {
-                   beginResetModel();
-                   m_links.clear();
-                   m_columns.clear();
-                   endResetModel();
-               });
+    m_links << connect(dataSet, &ds::DataSet::aboutToReset, this, [this] {
+        m_changingRows = true;
+        beginResetModel();
+    }) << connect(dataSet, &ds::DataSet::reset, this, [this] {
+        m_columns = visibleFields();
+        endResetModel();
+        m_changingRows = false;
+    }) << connect(dataSet, &ds::DataSet::aboutToInsertRow, this, [this, starting](int row) {
+        starting();
+        beginInsertRows({}, row, row);
+    }) << connect(dataSet, &ds::DataSet::rowInserted, this, [this] {
+        endInsertRows();
+        m_changingRows = false;
+    }) << connect(dataSet, &ds::DataSet::aboutToRemoveRow, this, [this, starting](int row) {
+        starting();
+        beginRemoveRows({}, row, row);
+    }) << connect(dataSet, &ds::DataSet::rowRemoved, this, [this] {
+        endRemoveRows();
+        m_changingRows = false;
+    }) << connect(dataSet, &ds::DataSet::aboutToMoveRow, this, [this, starting](int from, int to) {
+        starting();
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    }) << connect(dataSet, &ds::DataSet::rowMoved, this, [this] {
+        endMoveRows();
+        m_changingRows = false;
+    }) << connect(dataSet, &ds::DataSet::rowChanged, this, [this](int row) {
+        if (row >= 0 && !m_columns.isEmpty())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }) << connect(dataSet, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_links.clear();
+        m_columns.clear();
+        endResetModel();
+    });
 }
 
 QVector<int> DataSetModel::visibleFields() const
@@ -101,7 +83,8 @@ void DataSetModel::syncColumns()
 
 ds::Field* DataSetModel::fieldAt(int column) const
 {
-    if (!m_dataSet || column < 0 || column >= m_columns.size() || m_columns[column] >= m_dataSet->fieldCount())
+    if (!m_dataSet || column < 0 || column >= m_columns.size() ||
+        m_columns[column] >= m_dataSet->fieldCount())
         return nullptr;
     return m_dataSet->field(m_columns[column]);
 }

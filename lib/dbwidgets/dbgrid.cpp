@@ -30,9 +30,15 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
 }
 
-DBGrid::DBGrid(ds::DataSource* source, QWidget* parent) : DBGrid(parent) { setDataSource(source); }
+DBGrid::DBGrid(ds::DataSource* source, QWidget* parent) : DBGrid(parent)
+{
+    setDataSource(source);
+}
 
-ds::DataSet* DBGrid::dataSet() const { return m_model->dataSet(); }
+ds::DataSet* DBGrid::dataSet() const
+{
+    return m_model->dataSet();
+}
 
 void DBGrid::setErrorHandler(ErrorHandler handler)
 {

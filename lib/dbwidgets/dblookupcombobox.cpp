@@ -36,7 +36,8 @@ DBLookupComboBox::ListSpec DBLookupComboBox::listSpec() const
         return {};
     if (f->isLookup()) {
         const ds::FieldDef& def = f->definition();
-        return {def.lookupDataSet, def.lookupKeyField, def.lookupResultField, f->dataSet().findField(def.keyField)};
+        return {def.lookupDataSet, def.lookupKeyField, def.lookupResultField,
+                f->dataSet().findField(def.keyField)};
     }
     if (m_explicitList)
         return {m_explicitList, m_explicitKey, m_explicitResult, f};

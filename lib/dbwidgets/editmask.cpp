@@ -155,7 +155,9 @@ QString EditMask::shownText(const QString& stored) const
         for (int i = 0; i < length(); ++i) {
             const Position& p = m_positions[i];
             const QChar c = chars[i];
-            shown += p.kind == Kind::Separator ? p.separator : c == u' ' ? m_blank : withCase(c, p.letterCase);
+            shown += p.kind == Kind::Separator ? p.separator
+                     : c == u' '               ? m_blank
+                                               : withCase(c, p.letterCase);
         }
         return shown;
     }

@@ -18,8 +18,21 @@ namespace dbw {
 class EditMask
 {
 public:
-    enum class Kind { Separator, Digit, DigitOrSign, Letter, LetterOrDigit, Any };
-    enum class Case { Keep, Upper, Lower };
+    enum class Kind
+    {
+        Separator,
+        Digit,
+        DigitOrSign,
+        Letter,
+        LetterOrDigit,
+        Any
+    };
+    enum class Case
+    {
+        Keep,
+        Upper,
+        Lower
+    };
 
     struct Position
     {

@@ -11,7 +11,9 @@ namespace {
 
 ErrorHandler& reporterSlot()
 {
-    static ErrorHandler reporter = [](const std::exception& e) { qWarning().noquote() << errorDisplayText(e); };
+    static ErrorHandler reporter = [](const std::exception& e) {
+        qWarning().noquote() << errorDisplayText(e);
+    };
     return reporter;
 }
 
@@ -33,9 +35,15 @@ QString errorDisplayText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-void setErrorReporter(ErrorHandler reporter) { reporterSlot() = std::move(reporter); }
+void setErrorReporter(ErrorHandler reporter)
+{
+    reporterSlot() = std::move(reporter);
+}
 
-const ErrorHandler& errorReporter() { return reporterSlot(); }
+const ErrorHandler& errorReporter()
+{
+    return reporterSlot();
+}
 
 void reportCurrentError(const std::exception& error)
 {
@@ -43,7 +51,10 @@ void reportCurrentError(const std::exception& error)
         report(error);
 }
 
-void setQuestionFunction(QuestionFunction ask) { questionSlot() = std::move(ask); }
+void setQuestionFunction(QuestionFunction ask)
+{
+    questionSlot() = std::move(ask);
+}
 
 bool askQuestion(QWidget* parent, const QString& question)
 {

@@ -39,7 +39,10 @@ void FieldLink::setFieldName(const QString& name)
     emit changed(true);
 }
 
-ds::DataSet* FieldLink::dataSet() const { return m_source ? m_source->dataSet() : nullptr; }
+ds::DataSet* FieldLink::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
 
 ds::Field* FieldLink::field() const
 {
@@ -59,7 +62,10 @@ bool FieldLink::canModify() const
     return f && f->dataSet().isActive() && !f->isReadOnly();
 }
 
-QString FieldLink::displayText() const { return hasValue() ? field()->displayText() : QString(); }
+QString FieldLink::displayText() const
+{
+    return hasValue() ? field()->displayText() : QString();
+}
 
 void FieldLink::write(const std::function<void(ds::Field&)>& write)
 {

@@ -8,7 +8,9 @@
 
 namespace dbw {
 
-GridDelegate::GridDelegate(DataSetModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+GridDelegate::GridDelegate(DataSetModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model)
+{
+}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const

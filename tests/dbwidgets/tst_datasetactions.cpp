@@ -9,7 +9,7 @@ using Kind = DataSetAction::Kind;
 
 namespace {
 
-const QList<Kind> kAllKinds{Kind::First, Kind::Prior,  Kind::Next, Kind::Last,  Kind::Insert,
+const QList<Kind> kAllKinds{Kind::First,  Kind::Prior,  Kind::Next, Kind::Last,  Kind::Insert,
                             Kind::Append, Kind::Delete, Kind::Post, Kind::Cancel};
 
 } // namespace
@@ -37,7 +37,10 @@ private:
     QList<DataSetAction*> m_actions;
 };
 
-void TestDataSetActions::initTestCase() { m_fx.createDatabase(); }
+void TestDataSetActions::initTestCase()
+{
+    m_fx.createDatabase();
+}
 
 void TestDataSetActions::init()
 {
@@ -69,13 +72,20 @@ void TestDataSetActions::enabledStateFollowsTheDataSet_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("closed") << "closed" << "";
-    QTest::newRow("first row") << "first" << "Next Last Insert New Delete";
-    QTest::newRow("middle row") << "middle" << "First Prior Next Last Insert New Delete";
-    QTest::newRow("last row") << "last" << "First Prior Insert New Delete";
-    QTest::newRow("editing") << "editing" << "First Prior Next Last Insert New Delete Save Cancel";
-    QTest::newRow("new row at the end") << "appending" << "First Prior Insert New Delete Save Cancel";
-    QTest::newRow("empty") << "empty" << "Insert New";
+    QTest::newRow("closed") << "closed"
+                            << "";
+    QTest::newRow("first row") << "first"
+                               << "Next Last Insert New Delete";
+    QTest::newRow("middle row") << "middle"
+                                << "First Prior Next Last Insert New Delete";
+    QTest::newRow("last row") << "last"
+                              << "First Prior Insert New Delete";
+    QTest::newRow("editing") << "editing"
+                             << "First Prior Next Last Insert New Delete Save Cancel";
+    QTest::newRow("new row at the end") << "appending"
+                                        << "First Prior Insert New Delete Save Cancel";
+    QTest::newRow("empty") << "empty"
+                           << "Insert New";
 }
 
 void TestDataSetActions::enabledStateFollowsTheDataSet()

@@ -51,7 +51,10 @@ private:
     QStringList m_errors;
 };
 
-void TestDbControls::initTestCase() { m_fx.createDatabase(); }
+void TestDbControls::initTestCase()
+{
+    m_fx.createDatabase();
+}
 
 void TestDbControls::init()
 {

@@ -39,16 +39,18 @@ private:
     QStringList m_errors;
 };
 
-void TestDbGrid::initTestCase() { m_fx.createDatabase(); }
+void TestDbGrid::initTestCase()
+{
+    m_fx.createDatabase();
+}
 
 void TestDbGrid::init()
 {
     m_fx.reset();
     m_errors.clear();
     dbw::setErrorReporter([this](const std::exception& e) { m_errors << dbw::errorDisplayText(e); });
-    dbw::setQuestionFunction([](QWidget*, const QString& q) -> bool {
-        qFatal("unexpected question %s", qPrintable(q));
-    });
+    dbw::setQuestionFunction(
+        [](QWidget*, const QString& q) -> bool { qFatal("unexpected question %s", qPrintable(q)); });
     m_fx.addKind(1, "child");
     m_fx.addKind(2, "parent");
     m_fx.addPerson(1, "Ana", "1134567890", "S", 2);

@@ -44,19 +44,34 @@ void TestEditMask::shownText_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("phone, full") << kPhone << "1134567890" << "(11)3456-7890";
-    QTest::newRow("phone, no area code: blanks on the left") << kPhone << "34567890" << "(  )3456-7890";
-    QTest::newRow("phone, nine digits shift right") << kPhone << "113456789" << "( 1)1345-6789";
-    QTest::newRow("phone, empty") << kPhone << "" << "(  )    -    ";
-    QTest::newRow("phone stored with its separators") << kPhone << "(11)3456-7890" << "(11)3456-7890";
-    QTest::newRow("phone, blank inside kept") << kPhone << "11345 7890" << "(11)345 -7890";
-    QTest::newRow("state, upper case") << kState << "sp" << "SP";
-    QTest::newRow("state, one letter: blank on the right") << kState << "S" << "S ";
-    QTest::newRow("postal code, full") << kPostalCode << "12345678" << "12.345-678";
-    QTest::newRow("postal code, short") << kPostalCode << "12345" << "12.345-   ";
-    QTest::newRow("postal code, too long") << kPostalCode << "123456789" << "12.345-678";
-    QTest::newRow("separators stored, underscore blank") << "99/99;1;_" << "12/3" << "12/3_";
-    QTest::newRow("no mask") << "" << "free text" << "free text";
+    QTest::newRow("phone, full") << kPhone << "1134567890"
+                                 << "(11)3456-7890";
+    QTest::newRow("phone, no area code: blanks on the left") << kPhone << "34567890"
+                                                             << "(  )3456-7890";
+    QTest::newRow("phone, nine digits shift right") << kPhone << "113456789"
+                                                    << "( 1)1345-6789";
+    QTest::newRow("phone, empty") << kPhone << ""
+                                  << "(  )    -    ";
+    QTest::newRow("phone stored with its separators") << kPhone << "(11)3456-7890"
+                                                      << "(11)3456-7890";
+    QTest::newRow("phone, blank inside kept") << kPhone << "11345 7890"
+                                              << "(11)345 -7890";
+    QTest::newRow("state, upper case") << kState << "sp"
+                                       << "SP";
+    QTest::newRow("state, one letter: blank on the right") << kState << "S"
+                                                           << "S ";
+    QTest::newRow("postal code, full") << kPostalCode << "12345678"
+                                       << "12.345-678";
+    QTest::newRow("postal code, short") << kPostalCode << "12345"
+                                        << "12.345-   ";
+    QTest::newRow("postal code, too long") << kPostalCode << "123456789"
+                                           << "12.345-678";
+    QTest::newRow("separators stored, underscore blank") << "99/99;1;_"
+                                                         << "12/3"
+                                                         << "12/3_";
+    QTest::newRow("no mask") << ""
+                             << "free text"
+                             << "free text";
 }
 
 void TestEditMask::shownText()
@@ -72,13 +87,21 @@ void TestEditMask::storedText_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("phone, full") << kPhone << "(11)3456-7890" << "1134567890";
-    QTest::newRow("phone, no area code") << kPhone << "(  )3456-7890" << "34567890";
-    QTest::newRow("phone, blank inside") << kPhone << "(11)345 -7890" << "11345 7890";
-    QTest::newRow("phone, nothing typed") << kPhone << "(  )    -    " << "";
-    QTest::newRow("state") << kState << "SP" << "SP";
-    QTest::newRow("postal code, short") << kPostalCode << "12.345-   " << "12345";
-    QTest::newRow("separators stored") << "99/99;1;_" << "12/3_" << "12/3";
+    QTest::newRow("phone, full") << kPhone << "(11)3456-7890"
+                                 << "1134567890";
+    QTest::newRow("phone, no area code") << kPhone << "(  )3456-7890"
+                                         << "34567890";
+    QTest::newRow("phone, blank inside") << kPhone << "(11)345 -7890"
+                                         << "11345 7890";
+    QTest::newRow("phone, nothing typed") << kPhone << "(  )    -    "
+                                          << "";
+    QTest::newRow("state") << kState << "SP"
+                           << "SP";
+    QTest::newRow("postal code, short") << kPostalCode << "12.345-   "
+                                        << "12345";
+    QTest::newRow("separators stored") << "99/99;1;_"
+                                       << "12/3_"
+                                       << "12/3";
 }
 
 void TestEditMask::storedText()
@@ -104,7 +127,8 @@ void TestEditMask::acceptance_data()
     QTest::newRow("postal code, required digit missing") << kPostalCode << "12.34 -   " << false << false;
     QTest::newRow("postal code, optional part missing") << kPostalCode << "12.345-   " << false << true;
     QTest::newRow("state, optional letters") << kState << "S " << false << true;
-    QTest::newRow("letter in a digit place") << "000;0; " << "1a2" << false << false;
+    QTest::newRow("letter in a digit place") << "000;0; "
+                                             << "1a2" << false << false;
 }
 
 void TestEditMask::acceptance()
@@ -126,7 +150,8 @@ void TestEditMask::lineEditMask_data()
     QTest::newRow("phone") << kPhone << "\\(00\\)9990\\-9999; ";
     QTest::newRow("state") << kState << ">aa; ";
     QTest::newRow("postal code") << kPostalCode << "99\\.999\\-000; ";
-    QTest::newRow("case switched off, default blank") << "<L<>L_c" << "<A!A\\ x;_";
+    QTest::newRow("case switched off, default blank") << "<L<>L_c"
+                                                      << "<A!A\\ x;_";
 }
 
 void TestEditMask::lineEditMask()
