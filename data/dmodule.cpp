@@ -1,5 +1,7 @@
 #include "data/dmodule.h"
 
+#include "lib/firebird/error.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -16,6 +18,11 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
 {
     ZConnection1.beforeConnect = [this](ds::Database&) { ZConnection1BeforeConnect(); };
     ZConnection1.afterConnect = [this](ds::Database&) { ZConnection1AfterConnect(); };
+    ZConnection1.connectFailed = [this](const fb::Error& e) {
+        constexpr qint64 loginRefused = 335544472; // isc_login
+        if (e.hasGdsCode(loginRefused))
+            m_login.forgetPassword();
+    };
     setUpLookupTables();
     setUpPatients();
     setUpFamily();

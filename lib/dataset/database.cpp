@@ -19,7 +19,13 @@ void Database::connect()
         return;
     if (beforeConnect)
         beforeConnect(*this);
-    m_connection.attach(m_name, m_login);
+    try {
+        m_connection.attach(m_name, m_login);
+    } catch (const fb::Error& e) {
+        if (connectFailed)
+            connectFailed(e);
+        throw;
+    }
     try {
         if (afterConnect)
             afterConnect(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/firebird/connection.h"
+#include "lib/firebird/error.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,8 @@ public:
 
     Reaction beforeConnect;
     Reaction afterConnect;
+    // Told of a login the server refused, before the error goes on to the caller.
+    std::function<void(const fb::Error&)> connectFailed;
 
     void connect();
     void disconnect();

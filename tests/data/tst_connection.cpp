@@ -77,6 +77,7 @@ void TestConnection::wrongPasswordShowsServerText()
         qputenv("ISC_PASSWORD", password);
         QVERIFY2(e.message().contains("user name and password are not defined"), qPrintable(e.message()));
         QVERIFY(!e.message().contains(QString::fromUtf8(password)));
+        QVERIFY(e.hasGdsCode(335544472)); // isc_login: the data module forgets a refused password
     }
     QVERIFY(!dm.Connected());
     QVERIFY(!dm.qryEscola.isActive());
