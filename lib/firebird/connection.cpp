@@ -53,8 +53,7 @@ Error errorFrom(IStatus* status)
 }
 
 // Runs `work` with a status wrapper that throws, turning the client library's exception into fb::Error.
-template <typename Work>
-auto guarded(Work&& work)
+template <typename Work> auto guarded(Work&& work)
 {
     ThrowStatusWrapper status(master()->getStatus());
     struct Dispose
@@ -69,7 +68,8 @@ auto guarded(Work&& work)
     }
 }
 
-std::vector<unsigned char> buildBlock(unsigned kind, const std::function<void(ThrowStatusWrapper&, IXpbBuilder*)>& fill)
+std::vector<unsigned char> buildBlock(unsigned kind,
+                                      const std::function<void(ThrowStatusWrapper&, IXpbBuilder*)>& fill)
 {
     return guarded([&](ThrowStatusWrapper& st) {
         IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
@@ -86,7 +86,7 @@ std::vector<unsigned char> buildBlock(unsigned kind, const std::function<void(Th
     });
 }
 
-std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool create)
+std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool create, bool forcedWrites = true)
 {
     return buildBlock(IXpbBuilder::DPB, [&](ThrowStatusWrapper& st, IXpbBuilder* b) {
         b->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
@@ -96,6 +96,7 @@ std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool cre
         if (create) {
             b->insertInt(&st, isc_dpb_page_size, pageSize);
             b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+            b->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
         }
     });
 }
@@ -164,6 +165,19 @@ std::vector<Field> describe(ThrowStatusWrapper& st, IMessageMetadata* meta)
         fields[i].nullOffset = meta->getNullOffset(&st, i);
     }
     return fields;
+}
+
+// Message buffers hold values unaligned: copy them in and out byte by byte.
+template <typename T> T loadAs(const unsigned char* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T> void storeAs(unsigned char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
 }
 
 qint64 scaledToInteger(const QVariant& v, int scale)
@@ -271,7 +285,9 @@ struct Connection::Impl
         }
         if (p.names.size() != int(p.in.size())) {
             p.release();
-            throw Error(QStringLiteral("The statement has %1 parameters but names %2").arg(p.in.size()).arg(p.names.size()));
+            throw Error(QStringLiteral("The statement has %1 parameters but names %2")
+                            .arg(p.in.size())
+                            .arg(p.names.size()));
         }
         // Schema changes make earlier descriptions stale; they are not worth keeping anyway.
         if (p.type == isc_info_sql_stmt_ddl)
@@ -340,7 +356,7 @@ struct Connection::Impl
             const Field& f = p.in[i];
             if (!values[i].isNull() && (f.type == SQL_VARYING || f.type == SQL_TEXT)) {
                 texts[i] = values[i].typeId() == QMetaType::QByteArray ? values[i].toByteArray()
-                                                                        : encodeWin1252(values[i].toString());
+                                                                       : encodeWin1252(values[i].toString());
                 widen = widen || unsigned(texts[i].size()) > f.length;
             }
         }
@@ -372,44 +388,34 @@ struct Connection::Impl
             switch (f.type) {
             case SQL_VARYING: {
                 const QByteArray& t = texts[i];
-                auto len = static_cast<ISC_USHORT>(t.size());
-                std::memcpy(at, &len, sizeof len);
-                std::memcpy(at + sizeof len, t.constData(), size_t(t.size()));
+                storeAs(at, static_cast<ISC_USHORT>(t.size()));
+                std::memcpy(at + sizeof(ISC_USHORT), t.constData(), size_t(t.size()));
                 break;
             }
             case SQL_TEXT:
                 std::memset(at, ' ', f.length);
                 std::memcpy(at, texts[i].constData(), size_t(texts[i].size()));
                 break;
-            case SQL_SHORT: {
-                auto n = static_cast<short>(scaledToInteger(v, f.scale));
-                std::memcpy(at, &n, sizeof n);
+            case SQL_SHORT:
+                storeAs(at, static_cast<short>(scaledToInteger(v, f.scale)));
                 break;
-            }
             case SQL_LONG: {
                 const qint64 wideN = scaledToInteger(v, f.scale);
                 if (wideN < INT32_MIN || wideN > INT32_MAX)
                     throw Error(QStringLiteral("The number %1 is too large").arg(wideN));
-                auto n = static_cast<ISC_LONG>(wideN);
-                std::memcpy(at, &n, sizeof n);
+                storeAs(at, static_cast<ISC_LONG>(wideN));
                 break;
             }
-            case SQL_INT64: {
-                ISC_INT64 n = scaledToInteger(v, f.scale);
-                std::memcpy(at, &n, sizeof n);
+            case SQL_INT64:
+                storeAs<ISC_INT64>(at, scaledToInteger(v, f.scale));
                 break;
-            }
-            case SQL_FLOAT: {
-                auto n = static_cast<float>(v.toDouble());
-                std::memcpy(at, &n, sizeof n);
+            case SQL_FLOAT:
+                storeAs(at, static_cast<float>(v.toDouble()));
                 break;
-            }
             case SQL_DOUBLE:
-            case SQL_D_FLOAT: {
-                double n = v.toDouble();
-                std::memcpy(at, &n, sizeof n);
+            case SQL_D_FLOAT:
+                storeAs(at, v.toDouble());
                 break;
-            }
             case SQL_BOOLEAN:
                 *at = v.toBool() ? 1 : 0;
                 break;
@@ -417,24 +423,21 @@ struct Connection::Impl
                 const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
                 if (!d.isValid())
                     throw Error(QStringLiteral("\"%1\" is not a valid date").arg(v.toString()));
-                ISC_DATE n = toServerDate(d);
-                std::memcpy(at, &n, sizeof n);
+                storeAs<ISC_DATE>(at, toServerDate(d));
                 break;
             }
             case SQL_TYPE_TIME: {
                 const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
                 if (!t.isValid())
                     throw Error(QStringLiteral("\"%1\" is not a valid time").arg(v.toString()));
-                ISC_TIME n = toServerTime(t);
-                std::memcpy(at, &n, sizeof n);
+                storeAs<ISC_TIME>(at, toServerTime(t));
                 break;
             }
             case SQL_TIMESTAMP: {
                 const QDateTime dt = v.toDateTime();
                 if (!dt.isValid())
                     throw Error(QStringLiteral("\"%1\" is not a valid moment").arg(v.toString()));
-                ISC_TIMESTAMP ts{toServerDate(dt.date()), toServerTime(dt.time())};
-                std::memcpy(at, &ts, sizeof ts);
+                storeAs(at, ISC_TIMESTAMP{toServerDate(dt.date()), toServerTime(dt.time())});
                 break;
             }
             case SQL_BLOB: {
@@ -442,11 +445,12 @@ struct Connection::Impl
                     v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeWin1252(v.toString());
                 ISC_QUAD id{};
                 writeBlob(st, tra, bytes, &id);
-                std::memcpy(at, &id, sizeof id);
+                storeAs(at, id);
                 break;
             }
             default:
-                throw Error(QStringLiteral("Parameter :%1 has a type this program cannot send").arg(p.names[int(i)]));
+                throw Error(
+                    QStringLiteral("Parameter :%1 has a type this program cannot send").arg(p.names[int(i)]));
             }
         }
         return meta;
@@ -464,8 +468,7 @@ struct Connection::Impl
         };
         switch (f.type) {
         case SQL_VARYING: {
-            ISC_USHORT len = 0;
-            std::memcpy(&len, at, sizeof len);
+            const auto len = loadAs<ISC_USHORT>(at);
             return decodeWin1252(reinterpret_cast<const char*>(at + sizeof len), len);
         }
         case SQL_TEXT: {
@@ -474,59 +477,37 @@ struct Connection::Impl
                 --len;
             return decodeWin1252(reinterpret_cast<const char*>(at), len);
         }
-        case SQL_SHORT: {
-            short n;
-            std::memcpy(&n, at, sizeof n);
-            return scaled(n);
-        }
-        case SQL_LONG: {
-            ISC_LONG n;
-            std::memcpy(&n, at, sizeof n);
-            return scaled(n);
-        }
-        case SQL_INT64: {
-            ISC_INT64 n;
-            std::memcpy(&n, at, sizeof n);
-            return scaled(n);
-        }
-        case SQL_FLOAT: {
-            float n;
-            std::memcpy(&n, at, sizeof n);
-            return double(n);
-        }
+        case SQL_SHORT:
+            return scaled(loadAs<short>(at));
+        case SQL_LONG:
+            return scaled(loadAs<ISC_LONG>(at));
+        case SQL_INT64:
+            return scaled(loadAs<ISC_INT64>(at));
+        case SQL_FLOAT:
+            return double(loadAs<float>(at));
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double n;
-            std::memcpy(&n, at, sizeof n);
-            return n;
-        }
+        case SQL_D_FLOAT:
+            return loadAs<double>(at);
         case SQL_BOOLEAN:
             return bool(*at);
-        case SQL_TYPE_DATE: {
-            ISC_DATE n;
-            std::memcpy(&n, at, sizeof n);
-            return fromServerDate(n);
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME n;
-            std::memcpy(&n, at, sizeof n);
-            return fromServerTime(n);
-        }
+        case SQL_TYPE_DATE:
+            return fromServerDate(loadAs<ISC_DATE>(at));
+        case SQL_TYPE_TIME:
+            return fromServerTime(loadAs<ISC_TIME>(at));
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP ts;
-            std::memcpy(&ts, at, sizeof ts);
+            const auto ts = loadAs<ISC_TIMESTAMP>(at);
             return QDateTime(fromServerDate(ts.timestamp_date), fromServerTime(ts.timestamp_time));
         }
         case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, at, sizeof id);
+            auto id = loadAs<ISC_QUAD>(at);
             const QByteArray bytes = readBlob(st, tra, &id);
             if (f.subType == 1)
                 return decodeWin1252(bytes);
             return bytes;
         }
         default:
-            throw Error(QStringLiteral("The server sent a value of a type this program cannot read (%1)").arg(f.type));
+            throw Error(QStringLiteral("The server sent a value of a type this program cannot read (%1)")
+                            .arg(f.type));
         }
     }
 
@@ -548,8 +529,7 @@ struct Connection::Impl
         p.statement->execute(&st, tra, inMeta, input.data(), p.outMeta, p.outBuffer.data());
     }
 
-    template <typename Work>
-    auto inTransaction(ThrowStatusWrapper& st, bool readOnly, Work&& work)
+    template <typename Work> auto inTransaction(ThrowStatusWrapper& st, bool readOnly, Work&& work)
     {
         ITransaction* tra = begin(st, readOnly);
         try {
@@ -569,7 +549,10 @@ struct Connection::Impl
 
 Connection::Connection() : d(std::make_unique<Impl>()) {}
 
-Connection::~Connection() { detach(); }
+Connection::~Connection()
+{
+    detach();
+}
 
 void Connection::attach(const QString& database, const Login& login)
 {
@@ -600,9 +583,15 @@ void Connection::detach() noexcept
     d->attachment = nullptr;
 }
 
-bool Connection::isAttached() const { return d->attachment != nullptr; }
+bool Connection::isAttached() const
+{
+    return d->attachment != nullptr;
+}
 
-QString Connection::database() const { return d->database; }
+QString Connection::database() const
+{
+    return d->database;
+}
 
 ResultSet Connection::select(const QString& sql, const Params& params)
 {
@@ -684,7 +673,8 @@ qint64 Connection::nextValue(const QString& generator, int increment)
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!identifier.match(generator).hasMatch())
         throw Error(QStringLiteral("\"%1\" is not a generator name").arg(generator));
-    const QString sql = QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment);
+    const QString sql =
+        QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment);
     d->requireAttached();
     return guarded([&](ThrowStatusWrapper& st) {
         return d->inTransaction(st, false, [&](ITransaction* tra) {
@@ -755,16 +745,20 @@ void Connection::executeScript(const QString& script)
             execute(statement);
 }
 
-int Connection::preparedStatementCount() const { return int(d->cache.size()); }
-
-void Connection::createDatabase(const QString& database, const Login& login, int pageSize)
+int Connection::preparedStatementCount() const
 {
-    const auto dpb = loginBlock(login, pageSize, true);
+    return int(d->cache.size());
+}
+
+void Connection::createDatabase(const QString& database, const Login& login, int pageSize, Writes writes)
+{
+    const auto dpb = loginBlock(login, pageSize, true, writes == Writes::Forced);
     const QByteArray name = database.toLocal8Bit();
     guarded([&](ThrowStatusWrapper& st) {
         IProvider* provider = master()->getDispatcher();
         try {
-            IAttachment* a = provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+            IAttachment* a =
+                provider->createDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
             a->detach(&st);
         } catch (...) {
             provider->release();
@@ -782,7 +776,8 @@ void Connection::dropDatabase(const QString& database, const Login& login)
     guarded([&](ThrowStatusWrapper& st) {
         IProvider* provider = master()->getDispatcher();
         try {
-            IAttachment* a = provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+            IAttachment* a =
+                provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
             a->dropDatabase(&st);
         } catch (...) {
             provider->release();

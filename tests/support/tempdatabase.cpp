@@ -47,7 +47,7 @@ TempDatabase::TempDatabase(Schema schema, const QString& fileName)
                                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
         m_file = dir + QStringLiteral("/") + fileName;
     }
-    fb::Connection::createDatabase(connectString(), login());
+    fb::Connection::createDatabase(connectString(), login(), 8192, fb::Connection::Writes::Buffered);
     if (schema == Schema::Full) {
         fb::Connection c;
         c.attach(connectString(), login());
