@@ -70,6 +70,7 @@ void DBGrid::setDataSource(ds::DataSource* source)
                                    showCurrentRow();
                            })
                 << connect(source, &ds::DataSource::stateChanged, this, &DBGrid::showCurrentRow)
+                << connect(source, &ds::DataSource::focusFieldRequested, this, &DBGrid::focusField)
                 << connect(source, &QObject::destroyed, this, &DBGrid::followDataSet);
     }
     followDataSet();
@@ -119,6 +120,21 @@ void DBGrid::showCurrentRow()
     const QModelIndex target = m_model->index(row, column);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
+    m_syncing = false;
+}
+
+// The dataset wants the user on a field: the grid takes the focus on that column of the current row.
+void DBGrid::focusField(ds::Field* field)
+{
+    if (!field || &field->dataSet() != dataSet())
+        return;
+    const int column = m_model->columnOf(field);
+    const int row = dataSet()->currentRow();
+    if (column < 0 || row < 0)
+        return;
+    setFocus(Qt::OtherFocusReason);
+    m_syncing = true;
+    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
 }
 

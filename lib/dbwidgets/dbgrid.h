@@ -12,7 +12,8 @@ class DataSetModel;
 
 // A grid of the visible fields of a data source's dataset, edited in place. Its current row and the
 // dataset's follow each other: choosing a row moves the dataset, and a move the dataset refuses (a row
-// that cannot be saved) puts the grid back and reports the error. Ctrl+Delete asks "Delete record?"
+// that cannot be saved) puts the grid back and reports the error; a field the dataset asks the user to
+// fill gets the grid's focus. Ctrl+Delete asks "Delete record?"
 // and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, an
 // untouched new row is dropped.
 class DBGrid : public QTableView
@@ -46,6 +47,7 @@ private:
     void followDataSet();
     void showCurrentRow();
     void moveDataSetTo(const QModelIndex& index);
+    void focusField(ds::Field* field);
     void deleteCurrentRow();
     void applyColumnWidths();
     void onFocusChanged(QWidget* old, QWidget* now);

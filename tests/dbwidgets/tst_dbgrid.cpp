@@ -153,6 +153,11 @@ void TestDbGrid::clickMovesTheDataSetAndARefusedMovePutsTheGridBack()
     QCOMPARE(people.state(), State::Edit);
     QCOMPARE(grid.currentIndex().row(), 1);
     QCOMPARE(grid.selectionModel()->selectedIndexes(), (QModelIndexList{grid.model()->index(1, 0)}));
+
+    // Saving from elsewhere puts the grid's focus on the missing field.
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    QVERIFY_THROWS_EXCEPTION(ds::Error, people.post());
+    QCOMPARE(grid.currentIndex(), grid.model()->index(1, 0));
 }
 
 void TestDbGrid::leavingAChangedNewRowForAnotherRowLandsOnTheChosenRow()
