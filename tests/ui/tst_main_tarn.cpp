@@ -1,0 +1,381 @@
+#include "lib/dbwidgets/dbcombobox.h"
+#include "lib/dbwidgets/dbedit.h"
+#include "lib/dbwidgets/dblookupcombobox.h"
+#include "tests/data/datamodulefixture.h"
+#include "ui/agewords.h"
+#include "ui/errordisplay.h"
+#include "ui/linkcaption.h"
+#include "ui/main_tarn.h"
+#include "ui/pagecadastro.h"
+#include "ui/prompts.h"
+#include "ui/tabelas.h"
+#include "ui/unlocalizar.h"
+#include "ui/urlopener.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The main window and its patient page over a real database.
+class TestMainWindow : public QObject, public DataModuleFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void ageInWords_data();
+    void ageInWords();
+    void startUp();
+    void startsWithoutAServer();
+    void ctrlTabWrapsAndChoosingTheSameTabDoesNothing();
+    void navigatorFollowsThePage();
+    void patientSavedFromThePage();
+    void halfTypedPhoneIsInvalidInput();
+    void numberBoxReadsBareWhileFocused();
+    void dateToolTips();
+    void mailLink();
+    void search_data();
+    void search();
+    void captionOpensTheTableEditor();
+    void closeSavesWhatItCanAndAsksAboutTheRest_data();
+    void closeSavesWhatItCanAndAsksAboutTheRest();
+
+private:
+    TfrmTarn& window();
+    prompts::ScriptedHandler& prompter() { return *m_prompter; }
+    // Runs `answer` on the next modal dialog once it is shown.
+    void whenDialogOpens(std::function<void(QDialog*)> answer);
+
+    std::unique_ptr<TfrmTarn> m_window;
+    prompts::ScriptedHandler* m_prompter = nullptr;
+    QList<QUrl> m_opened;
+};
+
+void TestMainWindow::initTestCase()
+{
+    installErrorDisplay();
+    setUpDatabase();
+}
+
+void TestMainWindow::init()
+{
+    auto handler = std::make_unique<prompts::ScriptedHandler>();
+    m_prompter = handler.get();
+    prompts::install(std::move(handler));
+    m_opened.clear();
+    setUrlOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+    newDataModule();
+    addPatient(315, "Ana", QDate(1999, 5, 1));
+    addPatient(2, "Bruno");
+    addPatient(3, "Bruno");
+    addPatient(4, "Carla");
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    dropDataModule();
+    setUrlOpener({});
+    prompts::install(nullptr);
+}
+
+TfrmTarn& TestMainWindow::window()
+{
+    if (!m_window) {
+        m_window = std::make_unique<TfrmTarn>(*dm);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            qWarning("the main window did not become active");
+    }
+    return *m_window;
+}
+
+void TestMainWindow::whenDialogOpens(std::function<void(QDialog*)> answer)
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, answer] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
+
+void TestMainWindow::ageInWords_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("same day") << 0 << "0 years";
+    QTest::newRow("20 days") << 20 << "0 years";
+    QTest::newRow("365") << 365 << "1 year";
+    QTest::newRow("395") << 395 << "1 year and 1 month";
+    QTest::newRow("424") << 424 << "1 year and 1 month";
+    QTest::newRow("425") << 425 << "1 year and 2 months";
+    QTest::newRow("3000") << 3000 << "8 years and 2 months";
+}
+
+void TestMainWindow::ageInWords()
+{
+    QFETCH(int, days);
+    QFETCH(QString, text);
+    const QDate from(2001, 1, 1);
+    QCOMPARE(AgeInWords(from, from.addDays(days)), text);
+}
+
+void TestMainWindow::startUp()
+{
+    int notified = 0;
+    auto* w = new TfrmTarn(*dm);
+    m_window.reset(w);
+    QVERIFY(dm->qryPaciente.isActive());
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
+    QVERIFY(dm->OnPacienteChange); // registered after the first patient was made current
+    bool visibleDuringAbout = true;
+    w->showAbout = [&] { visibleDuringAbout = w->isVisible(); };
+    w->ShowAfterAbout();
+    QVERIFY(!visibleDuringAbout);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), "Ludora");
+    QCOMPARE(w->currentTab(), 0);
+    QVERIFY(w->page(0)->isVisible());
+    for (int i = 1; i < TfrmTarn::kTabCount; ++i)
+        QVERIFY(!w->page(i)->isVisible());
+    const auto previous = dm->OnPacienteChange;
+    dm->OnPacienteChange = [&] {
+        ++notified;
+        previous();
+    };
+    dm->qryPaciente.next();
+    QCOMPARE(notified, 1);
+    QVERIFY(prompter().shown.isEmpty());
+}
+
+void TestMainWindow::startsWithoutAServer()
+{
+    Tdm nowhere(db->folder() + "/missing");
+    TfrmTarn w(nowhere);
+    QCOMPARE(prompter().shown.size(), 1); // one error box, and the window stands
+    QVERIFY(!nowhere.qryPaciente.isActive());
+    QVERIFY(!w.DataSetNext1->isEnabled());
+}
+
+void TestMainWindow::ctrlTabWrapsAndChoosingTheSameTabDoesNothing()
+{
+    TfrmTarn& w = window();
+    w.selectTab(6);
+    dm->qryHistorico.open();
+    w.selectTab(6);
+    QVERIFY(dm->qryHistorico.isActive());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w.currentTab(), 0);
+    QVERIFY(w.page(0)->isVisible());
+    QVERIFY(!dm->qryHistorico.isActive());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w.currentTab(), 1);
+}
+
+void TestMainWindow::navigatorFollowsThePage()
+{
+    TfrmTarn& w = window();
+    QCOMPARE(w.navigatorSource(), &dm->dsPaciente);
+    QVERIFY(!w.DataSetFirst1->isEnabled()); // at the first patient
+    QVERIFY(w.DataSetNext1->isEnabled());
+    w.BindNavigator(&dm->dsConsulta);
+    QCOMPARE(w.DataSetPost1->dataSource(), &dm->dsConsulta);
+    w.selectTab(2);
+    w.selectTab(0); // the patient page takes the navigator back
+    QCOMPARE(w.navigatorSource(), &dm->dsPaciente);
+    QCOMPARE(w.DataSetCancel1->dataSource(), &dm->dsPaciente);
+}
+
+void TestMainWindow::patientSavedFromThePage()
+{
+    direct.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (7, 'Escola Viva')");
+    direct.execute("INSERT INTO CARATER (ID, CARATER) VALUES (8, 'Reativo')");
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    w.DataSetInsert1->trigger();
+    QCOMPARE(dm->qryPaciente.state(), ds::DataSet::State::Insert);
+    QTest::keyClicks(p->DBEdit2, "Davi Souza");
+    QTest::keyClicks(p->DBEdit3, "05/04/2016");
+    QTest::keyClicks(p->DBEdit4, "01/03/2026");
+    p->DBComboBox1->setFocus();
+    p->DBComboBox1->setCurrentIndex(2);
+    emit p->DBComboBox1->activated(2);
+    const int school = p->DBLookupComboBox2->findText("Escola Viva");
+    p->DBLookupComboBox2->setCurrentIndex(school);
+    emit p->DBLookupComboBox2->activated(school);
+    const int character = p->DBLookupComboBox4->findText("Reativo");
+    p->DBLookupComboBox4->setCurrentIndex(character);
+    emit p->DBLookupComboBox4->activated(character);
+    w.DataSetPost1->trigger();
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
+    const auto row = direct.select("select STATUS, ESCOLA, CARATER, NASCIMENTO from PACIENTE where NOME = 'Davi Souza'").rows;
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(row[0][0].toString(), "F");
+    QCOMPARE(row[0][1].toInt(), 7);
+    QCOMPARE(row[0][2].toInt(), 8);
+    QCOMPARE(row[0][3].toDate(), QDate(2016, 4, 5));
+    QCOMPARE(p->DBLookupComboBox2->toolTip(), "Escola Viva");
+}
+
+void TestMainWindow::halfTypedPhoneIsInvalidInput()
+{
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    p->DBEdit7->setFocus();
+    QTest::keyClick(p->DBEdit7, Qt::Key_Home);
+    QTest::keyClicks(p->DBEdit7, "113");
+    QCOMPARE(p->DBEdit7->displayText(), "(11)3   -    ");
+    p->DBEdit8->setFocus();
+    QCOMPARE(prompter().shown, QStringList{"Invalid input. Press ESC to cancel changes."});
+    QTRY_VERIFY(p->DBEdit7->hasFocus());
+    QTest::keyClick(p->DBEdit7, Qt::Key_Escape);
+    p->DBEdit8->setFocus();
+    QCOMPARE(prompter().shown.size(), 1);
+}
+
+void TestMainWindow::numberBoxReadsBareWhileFocused()
+{
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    p->DBEdit2->setFocus();
+    QCOMPARE(p->DBEdit1->text(), "315/99");
+    p->DBEdit1->setFocus();
+    QCOMPARE(p->DBEdit1->text(), "315");
+    w.registrationPage()->Timer1Timer();
+    QCOMPARE(dm->qryPacienteID->tag(), 1);
+    p->DBEdit2->setFocus();
+    QCOMPARE(p->DBEdit1->text(), "315/99");
+}
+
+void TestMainWindow::dateToolTips()
+{
+    direct.execute("UPDATE PACIENTE SET NASCIMENTO = '2000-03-10', CADASTRO = '2006-05-20' WHERE ID = 315");
+    dm->setClock([] { return QDateTime(QDate(2008, 8, 1), QTime(10, 0)); });
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    w.ApplicationEvents1Hint();
+    QCOMPARE(p->DBEdit3->toolTip(), "Current Age: 8 years and 4 months");
+    QCOMPARE(p->DBEdit4->toolTip(), "Register Age: 6 years and 2 months\nRegistration Time: 2 years and 2 months");
+    QCOMPARE(p->DBEdit5->toolTip(), "");
+    dm->qryPaciente.fieldByName("SAIDA")->setValue(QDate(2008, 1, 1));
+    w.ApplicationEvents1Hint();
+    QCOMPARE(p->DBEdit5->toolTip(), "Exit time: 0 years and 7 months\nwith 7 years and 9 months");
+    dm->qryPaciente.cancel();
+    dm->Disconnect(); // nothing changes while disconnected
+    w.ApplicationEvents1Hint();
+    QCOMPARE(p->DBEdit5->toolTip(), "Exit time: 0 years and 7 months\nwith 7 years and 9 months");
+}
+
+void TestMainWindow::mailLink()
+{
+    direct.execute("UPDATE PACIENTE SET EMAIL = 'ana@exemplo.com.br' WHERE ID = 315");
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    QTest::mouseDClick(p->dbEmail, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl("mailto:ana@exemplo.com.br")});
+    QCOMPARE(p->dbEmail->palette().color(QPalette::Text), linkColour(true));
+    dm->qryPaciente.next();
+    QCOMPARE(p->dbEmail->palette().color(QPalette::Text), linkColour(false));
+    QTest::mouseDClick(p->dbEmail, Qt::LeftButton); // no address: nothing happens
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void TestMainWindow::search_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("foundId");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("a number") << "4" << 4 << QStringList{};
+    QTest::newRow("an unknown number") << "99" << 315 << QStringList{"Not found"};
+    QTest::newRow("a name") << "Carla" << 4 << QStringList{};
+    QTest::newRow("duplicate names find the first") << "Bruno" << 2 << QStringList{};
+    QTest::newRow("no such name") << "Zeca" << 315 << QStringList{"Not found"};
+}
+
+void TestMainWindow::search()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, foundId);
+    QFETCH(QStringList, messages);
+    TfrmTarn& w = window();
+    QString prompt;
+    QString preselected;
+    whenDialogOpens([&](QDialog* d) {
+        auto* dialog = qobject_cast<TfrmLocalizar*>(d);
+        QVERIFY(dialog);
+        prompt = dialog->Prompt();
+        preselected = dialog->Text();
+        dialog->Edit1->clear();
+        QTest::keyClicks(dialog->Edit1, typed);
+        dialog->accept();
+    });
+    w.registrationPage()->btnLocalizarClick();
+    QCOMPARE(prompt, "Name or ID:");
+    QCOMPARE(preselected, "Ana");
+    QCOMPARE(dm->qryPacienteID->asInteger(), foundId);
+    QCOMPARE(prompter().shown, messages);
+}
+
+void TestMainWindow::captionOpensTheTableEditor()
+{
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    QString title;
+    whenDialogOpens([&](QDialog* d) {
+        title = d->windowTitle();
+        d->close();
+    });
+    QVERIFY(!p->lblCarater->isUsed());
+    QTest::mouseClick(p->lblCarater, Qt::LeftButton);
+    QCOMPARE(title, "Character");
+    QVERIFY(p->lblCarater->isUsed());
+    QVERIFY(!p->lblEscola->isUsed());
+}
+
+void TestMainWindow::closeSavesWhatItCanAndAsksAboutTheRest_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("go back to the record") << false;
+    QTest::newRow("discard it and close") << true;
+}
+
+void TestMainWindow::closeSavesWhatItCanAndAsksAboutTheRest()
+{
+    QFETCH(bool, discard);
+    TfrmTarn& w = window();
+    dm->qryMae.fieldByName("NOME")->setValue("Maria"); // can be saved
+    dm->qryPaciente.append();
+    dm->qryPacienteNOME->setValue("Sem data"); // cannot: no birth date
+    prompter().answers = {discard};
+    QCOMPARE(w.close(), discard);
+    QCOMPARE(prompter().shown.size(), 1);
+    QVERIFY(prompter().shown[0].contains("Field 'NASCIMENTO' must have a value"));
+    QCOMPARE(scalar("select count(*) from PAIS"), 1);
+    if (discard) {
+        QVERIFY(!dm->Connected());
+        QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    } else {
+        QVERIFY(w.isVisible());
+        QCOMPARE(dm->qryPaciente.state(), ds::DataSet::State::Insert);
+        QCOMPARE(dm->qryPacienteNOME->asString(), "Sem data");
+    }
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_tarn.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: a failure that escapes an event handler reaches the error display instead
+// of ending the program, and the program goes on with its data as it was.
+class TLudoraApplication : public QApplication
+{
+public:
+    TLudoraApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,357 @@
+#include "ui/main_tarn.h"
+
+#include "lib/dbwidgets/dbmemo.h"
+#include "lib/dbwidgets/errors.h"
+#include "ui/errordisplay.h"
+#include "ui/pagecadastro.h"
+#include "ui/pageheading.h"
+#include "ui/prompts.h"
+#include "ui/tabelas.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TabInfo
+{
+    const char* caption;
+    const char* page;
+};
+
+constexpr TabInfo kTabs[TfrmTarn::kTabCount] = {
+    {"Registration", "pageCadastro"},      {"Family", "pageFamilia"},         {"Sessions", "pageConsultas"},
+    {"Revaluations", "pageReavaliacoes"}, {"Recommendations", "pageIndicacoes"}, {"Guidelines", "pageOrientacoes"},
+    {"Case History", "pageHistorico"},
+};
+
+} // namespace
+
+TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), dm(dm)
+{
+    setObjectName(QStringLiteral("frmTarn"));
+    setWindowTitle(QStringLiteral("Ludora"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    tmrObs.setInterval(1000);
+    Timer1.setInterval(1000);
+    connect(&tmrObs, &QTimer::timeout, this, &TfrmTarn::tmrObsTimer);
+
+    buildControlBar();
+    buildPages();
+    buildNavigator();
+    buildGridMenu();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pageList, 1);
+    layout->addWidget(ToolBar2);
+    layout->addWidget(TabSet1);
+    setCentralWidget(central);
+
+    resize(458, 432 + 47);
+    setMinimumHeight(459);
+    pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
+    qApp->installEventFilter(this);
+    dm.setNotesRefresh(this);
+    FormCreate();
+}
+
+TfrmTarn::~TfrmTarn()
+{
+    qApp->removeEventFilter(this);
+    dm.setNotesRefresh(nullptr);
+    dm.OnPacienteChange = nullptr;
+}
+
+void TfrmTarn::FormCreate()
+{
+    try {
+        dm.qryPaciente.open();
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    selectTab(0);
+    dm.OnPacienteChange = [this] { OnPacienteChange(); };
+    Timer1.start();
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon)
+{
+    auto* button = new QToolButton(ToolBar1);
+    button->setText(caption);
+    button->setIcon(style()->standardIcon(icon));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(menu);
+    button->setAccessibleName(caption);
+    button->setEnabled(!menu->isEmpty());
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TfrmTarn::buildControlBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFixedHeight(47);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    popTabelas = new QMenu(this);
+    popTabelas->setObjectName(QStringLiteral("popTabelas"));
+    popRelat = new QMenu(this);
+    popRelat->setObjectName(QStringLiteral("popRelat"));
+    popTools = new QMenu(this);
+    popTools->setObjectName(QStringLiteral("popTools"));
+    popHelp = new QMenu(this);
+    popHelp->setObjectName(QStringLiteral("popHelp"));
+    fillTablesMenu();
+    popHelp->addAction(QStringLiteral("About"), this, [this] {
+        if (showAbout)
+            showAbout();
+    });
+
+    addMenuButton(QStringLiteral("Menu"), popTabelas, QStyle::SP_FileDialogDetailedView);
+    addMenuButton(QStringLiteral("Reports"), popRelat, QStyle::SP_FileDialogContentsView);
+    addMenuButton(QStringLiteral("Tools"), popTools, QStyle::SP_DriveHDIcon);
+    addMenuButton(QStringLiteral("Help"), popHelp, QStyle::SP_DialogHelpButton)->setToolTip(QStringLiteral("Ajuda"));
+    ToolBar1->addSeparator();
+    FileExit1 = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Exit"), this);
+    FileExit1->setObjectName(QStringLiteral("FileExit1"));
+    FileExit1->setToolTip(QStringLiteral("Exit"));
+    FileExit1->setStatusTip(QStringLiteral("Exit application"));
+    connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    ToolBar1->addAction(FileExit1);
+}
+
+void TfrmTarn::fillTablesMenu()
+{
+    const std::pair<const char*, ds::DataSet*> tables[] = {
+        {"Psychotherapist", &dm.qryTerapeuta}, {"Character", &dm.qryCarater},
+        {"Toy", &dm.qryBrinquedo},             {"Kind of Guidance", &dm.qryTipoOrientacao},
+        {"School", &dm.qryEscola},             {"Education", &dm.qryInstrucao},
+    };
+    for (const auto& [title, table] : tables) {
+        const QString caption = QString::fromLatin1(title);
+        ds::DataSet* set = table;
+        popTabelas->addAction(caption, this, [this, caption, set] { OpenTableEditor(caption, *set); });
+    }
+}
+
+void TfrmTarn::buildPages()
+{
+    pageList = new QStackedWidget(this);
+    pageList->setObjectName(QStringLiteral("pageList"));
+    pageCadastro = new TPageCadastro(*this, pageList);
+    pageList->addWidget(pageCadastro);
+    for (int i = 1; i < kTabCount; ++i) {
+        auto* p = new TPatientHeadingPage(*this, dm.dsPaciente, pageList);
+        pageList->addWidget(p);
+    }
+    for (int i = 0; i < kTabCount; ++i)
+        pageList->widget(i)->setObjectName(QString::fromLatin1(kTabs[i].page));
+
+    TabSet1 = new QTabBar(this);
+    TabSet1->setObjectName(QStringLiteral("TabSet1"));
+    TabSet1->setShape(QTabBar::RoundedSouth);
+    TabSet1->setDrawBase(false);
+    TabSet1->setExpanding(false);
+    TabSet1->setToolTip(QStringLiteral("Próxima aba = Ctrl+TAB"));
+    TabSet1->setAccessibleName(QStringLiteral("Pages"));
+    for (const TabInfo& t : kTabs)
+        TabSet1->addTab(QString::fromLatin1(t.caption));
+    connect(TabSet1, &QTabBar::currentChanged, this, &TfrmTarn::TabSet1Change);
+}
+
+void TfrmTarn::buildNavigator()
+{
+    ToolBar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar2->setIconSize(QSize(16, 16));
+    using Kind = dbw::DataSetAction::Kind;
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] = {
+        {&DataSetFirst1, Kind::First, "DataSetFirst1", "First", QStyle::SP_MediaSkipBackward},
+        {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior", QStyle::SP_MediaSeekBackward},
+        {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", QStyle::SP_MediaSeekForward},
+        {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", QStyle::SP_MediaSkipForward},
+        {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", QStyle::SP_FileIcon},
+        {&DataSetDelete1, Kind::Delete, "DataSetDelete1", "Delete", QStyle::SP_TrashIcon},
+        {&DataSetPost1, Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
+        {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
+    };
+    for (const auto& [member, kind, name, caption, icon] : actions) {
+        auto* a = new dbw::DataSetAction(kind, &dm.dsPaciente, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setText(QString::fromLatin1(caption));
+        a->setToolTip(QString::fromLatin1(caption));
+        a->setIcon(style()->standardIcon(icon));
+        a->setErrorHandler([this](const std::exception& e) { showError(e, this); });
+        ToolBar2->addAction(a);
+        *member = a;
+        m_navigator.append(a);
+    }
+    // Save and Cancel reload the notes of the page in front a second later.
+    connect(DataSetPost1, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
+    connect(DataSetCancel1, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
+}
+
+void TfrmTarn::buildGridMenu()
+{
+    popupGrid = new QMenu(this);
+    popupGrid->setObjectName(QStringLiteral("popupGrid"));
+    using Kind = dbw::DataSetAction::Kind;
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] = {
+        {&DataSetInsert2, Kind::Append, "DataSetInsert2", "New", QStyle::SP_FileIcon},
+        {&DataSetDelete2, Kind::Delete, "DataSetDelete2", "Delete", QStyle::SP_TrashIcon},
+        {&DataSetPost2, Kind::Post, "DataSetPost2", "Save", QStyle::SP_DialogSaveButton},
+        {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel", QStyle::SP_DialogCancelButton},
+    };
+    for (const auto& [member, kind, name, caption, icon] : actions) {
+        auto* a = new dbw::DataSetAction(kind, &dm.dsBrinquedoNaConsulta, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setText(QString::fromLatin1(caption));
+        a->setIcon(style()->standardIcon(icon));
+        a->setErrorHandler([this](const std::exception& e) { showError(e, this); });
+        popupGrid->addAction(a);
+        *member = a;
+        m_gridActions.append(a);
+    }
+    connect(DataSetInsert2, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
+}
+
+// ---- operations -------------------------------------------------------------------------------------
+
+void TfrmTarn::BindNavigator(ds::DataSource* source)
+{
+    for (dbw::DataSetAction* a : m_navigator)
+        a->setDataSource(source);
+}
+
+ds::DataSource* TfrmTarn::navigatorSource() const { return DataSetFirst1->dataSource(); }
+
+void TfrmTarn::BindGridMenu(ds::DataSource* source)
+{
+    for (dbw::DataSetAction* a : m_gridActions)
+        a->setDataSource(source);
+}
+
+ds::DataSource* TfrmTarn::gridMenuSource() const { return DataSetInsert2->dataSource(); }
+
+void TfrmTarn::registerNotesMemo(QWidget* page, dbw::DBMemo* memo) { m_notesMemos.append({page, memo}); }
+
+void TfrmTarn::OpenTableEditor(const QString& title, ds::DataSet& table) { ::OpenTableEditor(title, table, this); }
+
+int TfrmTarn::currentTab() const { return TabSet1->currentIndex(); }
+
+void TfrmTarn::selectTab(int index)
+{
+    if (index == TabSet1->currentIndex()) {
+        if (pageList->currentIndex() != index)
+            TabSet1Change(index);
+        return;
+    }
+    TabSet1->setCurrentIndex(index); // runs TabSet1Change
+}
+
+QWidget* TfrmTarn::page(int index) const { return pageList->widget(index); }
+
+void TfrmTarn::TabSet1Change(int index)
+{
+    try {
+        dm.qryHistorico.close();
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    pageList->setCurrentIndex(index);
+    tmrObs.start();
+    TabSet1->setWhatsThis(QString::number(250 + 10 * index)); // the page's help context
+}
+
+void TfrmTarn::tmrObsTimer()
+{
+    if (!dm.Connected())
+        return;
+    tmrObs.stop();
+    for (const auto& [page, memo] : m_notesMemos) {
+        if (page && memo && page->isVisible()) {
+            memo->loadMemo();
+            return;
+        }
+    }
+}
+
+void TfrmTarn::ShowAfterAbout()
+{
+    if (showAbout)
+        showAbout();
+    show();
+}
+
+void TfrmTarn::OnPacienteChange() { pageCadastro->OnPacienteChange(); }
+
+void TfrmTarn::ApplicationEvents1Hint()
+{
+    if (!dm.Connected())
+        return;
+    if (currentTab() == 0)
+        pageCadastro->refreshDateHints();
+}
+
+// ---- keys and closing -------------------------------------------------------------------------------
+
+bool TfrmTarn::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window sees key presses before the focused control: Ctrl+Tab selects the next tab. The same
+    // press travels on to the parents of the focused control; it is handled once, at its first stop.
+    if (event->type() == QEvent::KeyPress && isActiveWindow()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == first && first->window() == this && key->key() == Qt::Key_Tab &&
+            key->modifiers() == Qt::ControlModifier)
+            selectTab((currentTab() + 1) % kTabCount);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmTarn::settlePendingRows()
+{
+    for (ds::DataSet* d : dm.ZConnection1.dataSets()) {
+        if (!d->isEditing())
+            continue;
+        try {
+            d->savePending();
+        } catch (const std::exception& e) {
+            const QString question =
+                QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(dbw::errorDisplayText(e));
+            if (!prompts::yesNo(this, question))
+                return false;
+            d->cancel();
+        }
+    }
+    return true;
+}
+
+void TfrmTarn::closeEvent(QCloseEvent* event)
+{
+    if (dm.Connected() && !settlePendingRows()) {
+        event->ignore();
+        return;
+    }
+    Timer1.stop();
+    tmrObs.stop();
+    dm.Disconnect();
+    event->accept();
+}

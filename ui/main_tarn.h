@@ -1,0 +1,117 @@
+#pragma once
+
+#include "data/dmodule.h"
+#include "lib/dbwidgets/datasetaction.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+
+#include <functional>
+
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TPageCadastro;
+namespace dbw {
+class DBMemo;
+}
+
+// The main window: a control bar with the drop-down menus and Exit, seven stacked pages chosen by the
+// tab set at the bottom, and one navigator whose actions always act on the data of the page in front.
+class TfrmTarn : public QMainWindow, public NotesRefresh
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTabCount = 7;
+
+    // Opens the patients (a failed connection is shown and start-up goes on), then registers for the
+    // data module's patient-change notification.
+    explicit TfrmTarn(Tdm& dm, QWidget* parent = nullptr);
+    ~TfrmTarn() override;
+
+    Tdm& dm;
+
+    // Points the eight navigator actions at a data source.
+    void BindNavigator(ds::DataSource* source);
+    ds::DataSource* navigatorSource() const;
+    // Points the four actions of the grids' pop-up menu at a data source.
+    void BindGridMenu(ds::DataSource* source);
+    ds::DataSource* gridMenuSource() const;
+    QMenu* gridMenu() const { return popupGrid; }
+
+    // The deferred notes load: the memo of the page in front is loaded a second after the last move.
+    void requestNotesRefresh() override { tmrObs.start(); }
+    void cancelNotesRefresh() override { tmrObs.stop(); }
+    void registerNotesMemo(QWidget* page, dbw::DBMemo* memo);
+
+    // Opens the lookup table editor on one of the data module's lookup datasets.
+    void OpenTableEditor(const QString& title, ds::DataSet& table);
+    // The About box; the start-up and the Help menu show it.
+    std::function<void()> showAbout;
+
+    int currentTab() const;
+    void selectTab(int index);
+    QWidget* page(int index) const;
+    TPageCadastro* registrationPage() const { return pageCadastro; }
+
+    // The start: the About box once, modally, then the window shows.
+    void ShowAfterAbout();
+
+    // Recomputes the date tool-tips of the page in front (the pointer came onto another control).
+    void ApplicationEvents1Hint();
+
+    QTimer tmrObs;
+    QTimer Timer1;
+
+    dbw::DataSetAction* DataSetFirst1;
+    dbw::DataSetAction* DataSetPrior1;
+    dbw::DataSetAction* DataSetNext1;
+    dbw::DataSetAction* DataSetLast1;
+    dbw::DataSetAction* DataSetInsert1;
+    dbw::DataSetAction* DataSetDelete1;
+    dbw::DataSetAction* DataSetPost1;
+    dbw::DataSetAction* DataSetCancel1;
+    dbw::DataSetAction* DataSetInsert2;
+    dbw::DataSetAction* DataSetDelete2;
+    dbw::DataSetAction* DataSetPost2;
+    dbw::DataSetAction* DataSetCancel2;
+    QAction* FileExit1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void TabSet1Change(int index);
+    void tmrObsTimer();
+    void OnPacienteChange();
+    // Saves every pending row; where one cannot be saved, asks whether to drop it. False: stay open.
+    bool settlePendingRows();
+
+    void buildControlBar();
+    void buildPages();
+    void buildNavigator();
+    void buildGridMenu();
+    void fillTablesMenu();
+    QToolButton* addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon);
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QTabBar* TabSet1 = nullptr;
+    QStackedWidget* pageList = nullptr;
+    QMenu* popTabelas = nullptr;
+    QMenu* popRelat = nullptr;
+    QMenu* popTools = nullptr;
+    QMenu* popHelp = nullptr;
+    QMenu* popupGrid = nullptr;
+    TPageCadastro* pageCadastro = nullptr;
+    QList<dbw::DataSetAction*> m_navigator;
+    QList<dbw::DataSetAction*> m_gridActions;
+    QList<std::pair<QPointer<QWidget>, QPointer<dbw::DBMemo>>> m_notesMemos;
+};
