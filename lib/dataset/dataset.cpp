@@ -1,6 +1,7 @@
 #include "lib/dataset/dataset.h"
 
 #include "lib/dataset/database.h"
+#include "lib/dataset/datasource.h"
 #include "lib/dataset/error.h"
 #include "lib/dataset/values.h"
 #include "lib/firebird/namedparams.h"
@@ -473,9 +474,21 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
 
 // ---- saving ---------------------------------------------------------------------------------------
 
+void DataSet::attachSource(DataSource* source)
+{
+    if (!m_sources.contains(source))
+        m_sources.append(source);
+}
+
+void DataSet::detachSource(DataSource* source) { m_sources.removeAll(source); }
+
 void DataSet::post()
 {
     requireActive();
+    if (!isEditing())
+        return;
+    for (DataSource* source : QList<DataSource*>(m_sources))
+        source->updateRecord();
     if (!isEditing())
         return;
     if (beforePost)

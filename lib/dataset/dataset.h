@@ -15,6 +15,7 @@
 namespace ds {
 
 class Database;
+class DataSource;
 class Sequence;
 
 // The write companion of a dataset: one statement each to insert, modify and delete a row. A parameter
@@ -129,6 +130,10 @@ public:
     // Closes the dataset without the before-close reaction, losing a pending row (disconnect).
     void forceClose();
 
+    // Data sources linked to this dataset: asked for the controls' unwritten text before every save.
+    void attachSource(DataSource* source);
+    void detachSource(DataSource* source);
+
 signals:
     void stateChanged(ds::DataSet::State state);
     // The current row moved or its values changed.
@@ -181,6 +186,7 @@ private:
     State m_state = State::Inactive;
     bool m_modified = false;
     bool m_closing = false;
+    QList<DataSource*> m_sources;
     QHash<QString, QString> m_columnDefaults; // loaded on the first new row after opening
     bool m_columnDefaultsLoaded = false;
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace ds {
 
 // The link between a dataset and the controls bound to it. The dataset behind it may change at run
@@ -15,10 +17,17 @@ class DataSource : public QObject
 
 public:
     explicit DataSource(DataSet* dataSet = nullptr, QObject* parent = nullptr);
+    ~DataSource() override;
 
     DataSet* dataSet() const { return m_dataSet; }
     void setDataSet(DataSet* dataSet);
     DataSet::State state() const { return m_dataSet ? m_dataSet->state() : DataSet::State::Inactive; }
+
+    // Controls hand over text they hold but have not written yet (or refuse it by throwing) when the
+    // dataset is about to save; `owner` going away removes its updater.
+    void setRecordUpdater(QObject* owner, std::function<void()> updater);
+    void removeRecordUpdater(QObject* owner);
+    void updateRecord();
 
 signals:
     void dataSetChanged(ds::DataSet* dataSet);
@@ -29,6 +38,7 @@ signals:
 
 private:
     QPointer<DataSet> m_dataSet;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_updaters;
     QList<QMetaObject::Connection> m_links;
 };
 

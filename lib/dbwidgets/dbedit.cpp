@@ -16,6 +16,14 @@ DBEdit::DBEdit(QWidget* parent)
         m_mask->setModified(false);
         m_typing = false;
     });
+    // A save started elsewhere (a tool button that takes no focus) checks and writes the typing first.
+    m_link->setRecordUpdater([this] {
+        if (!m_mask->isModified())
+            return;
+        m_mask->validate();
+        if (!m_typedWritten)
+            writeTyped();
+    });
     showField();
 }
 

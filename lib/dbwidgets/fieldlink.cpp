@@ -16,8 +16,12 @@ void FieldLink::setDataSource(ds::DataSource* source)
     for (const auto& link : m_links)
         disconnect(link);
     m_links.clear();
+    if (m_source)
+        m_source->removeRecordUpdater(this);
     m_source = source;
     if (source) {
+        if (m_updater)
+            source->setRecordUpdater(this, m_updater);
         m_links << connect(source, &ds::DataSource::dataChanged, this, &FieldLink::onDataChanged)
                 << connect(source, &ds::DataSource::dataSetChanged, this, [this] { emit changed(true); })
                 << connect(source, &ds::DataSource::stateChanged, this,
@@ -29,6 +33,13 @@ void FieldLink::setDataSource(ds::DataSource* source)
                 << connect(source, &QObject::destroyed, this, [this] { emit changed(true); });
     }
     emit changed(true);
+}
+
+void FieldLink::setRecordUpdater(std::function<void()> updater)
+{
+    m_updater = std::move(updater);
+    if (m_source)
+        m_source->setRecordUpdater(this, m_updater);
 }
 
 void FieldLink::setFieldName(const QString& name)

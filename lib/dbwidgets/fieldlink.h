@@ -39,6 +39,8 @@ public:
     // change (this field's value and the state). Exceptions pass to the caller.
     void write(const std::function<void(ds::Field&)>& write);
     bool isWriting() const { return m_writing; }
+    // Runs before the dataset saves, so the control can write (or refuse by throwing) what it holds.
+    void setRecordUpdater(std::function<void()> updater);
 
 signals:
     // Show the field again. wholeRow: the current row moved or the dataset changed, rather than
@@ -59,6 +61,7 @@ private:
     QString m_autoName;
     QList<QMetaObject::Connection> m_links;
     bool m_writing = false;
+    std::function<void()> m_updater;
 };
 
 } // namespace dbw

@@ -38,6 +38,7 @@ private slots:
     void navigatorFollowsThePage();
     void patientSavedFromThePage();
     void halfTypedPhoneIsInvalidInput();
+    void saveButtonChecksTheBoxBeingTyped();
     void numberBoxReadsBareWhileFocused();
     void dateToolTips();
     void mailLink();
@@ -247,6 +248,23 @@ void TestMainWindow::halfTypedPhoneIsInvalidInput()
     QTest::keyClick(p->DBEdit7, Qt::Key_Escape);
     p->DBEdit8->setFocus();
     QCOMPARE(prompter().shown.size(), 1);
+}
+
+void TestMainWindow::saveButtonChecksTheBoxBeingTyped()
+{
+    TfrmTarn& w = window();
+    TPageCadastro* p = w.registrationPage();
+    p->DBEdit7->setFocus();
+    QTest::keyClick(p->DBEdit7, Qt::Key_Home);
+    QTest::keyClicks(p->DBEdit7, "113");
+    w.DataSetPost1->trigger(); // a tool button: the box keeps the focus
+    QCOMPARE(prompter().shown, QStringList{"Invalid input. Press ESC to cancel changes."});
+    QCOMPARE(dm->qryPaciente.state(), ds::DataSet::State::Edit);
+    QCOMPARE(scalar("select count(*) from PACIENTE where FONE is not null"), 0);
+    QTest::keyClicks(p->DBEdit7, "4567890");
+    w.DataSetPost1->trigger();
+    QCOMPARE(prompter().shown.size(), 1);
+    QCOMPARE(direct.select("select FONE from PACIENTE where ID = 315").rows[0][0].toString(), "1134567890");
 }
 
 void TestMainWindow::numberBoxReadsBareWhileFocused()
