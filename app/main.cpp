@@ -1,17 +1,15 @@
-// Ludora: start-up. Creates the data module, opens the patients and reports what it found.
+// Ludora: the start-up. The data module first, then the main window (which opens the patients), the
+// About box once, and the main loop until the main window closes.
 #include "data/dmodule.h"
+#include "ui/ludoraapplication.h"
+#include "ui/main_tarn.h"
 #include "ui/passworddialog.h"
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QTextStream>
+#include "ui/prompts.h"
+#include "ui/sobre.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Ludora"));
-    QApplication::setApplicationName(QStringLiteral("Ludora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ludora"));
+    TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
 
     Tdm dm;
@@ -21,14 +19,13 @@ int main(int argc, char** argv)
             return std::nullopt;
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
-    try {
-        dm.qryPaciente.open();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Ludora"), QString::fromUtf8(e.what()));
-        return 1;
-    }
-    QTextStream(stdout) << "Ludora " << LUDORA_VERSION << ": " << dm.qryPaciente.rowCount() << " patients in "
-                        << dm.databaseFile() << '\n';
-    dm.Disconnect();
-    return 0;
+    dm.AskYesNo = [](const QString& question) { return prompts::yesNo(QApplication::activeWindow(), question); };
+
+    TfrmTarn frmTarn(dm);
+    frmTarn.showAbout = [&frmTarn] {
+        TfrmSobre about(frmTarn.isVisible() ? &frmTarn : nullptr);
+        about.exec();
+    };
+    frmTarn.ShowAfterAbout();
+    return app.exec();
 }
