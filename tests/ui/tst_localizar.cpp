@@ -40,6 +40,7 @@ private slots:
 
     void listShowsTheVisibleRowsOnly_data();
     void listShowsTheVisibleRowsOnly();
+    void listRowRepeatsTheMatchInBlue();
     void listRowChosenByDownArrowAndOk();
     void listRowChosenByDoubleClick();
     void hiddenListRowDoesNotCount();
@@ -327,6 +328,34 @@ void TestLocalizar::listShowsTheVisibleRowsOnly()
     QCOMPARE(listRows(), rows);
     QCOMPARE(list()->contentsRect().height() / TfrmLocalizar::kRowHeight, 7);
     QCOMPARE(m_dialog->ChosenIndex(), midSearch ? -1 : 6); // the list itself chooses nothing
+}
+
+void TestLocalizar::listRowRepeatsTheMatchInBlue()
+{
+    open();
+    tick("chbxProcNoMeio");
+    tick("chbxMultiResult");
+    type("bel");
+    QCOMPARE(listRows(), QStringList{"ANABELA"});
+    const QRect row = list()->visualItemRect(list()->item(0));
+    QCOMPARE(row.height(), TfrmLocalizar::kRowHeight);
+    const QImage picture = list()->viewport()->grab(row).toImage();
+    int firstBlue = -1;
+    int lastBlue = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 100 && c.green() < 100) {
+                lastBlue = x;
+                if (firstBlue < 0)
+                    firstBlue = x;
+            }
+        }
+    }
+    const QFontMetrics metrics(list()->font());
+    const int matchStart = 2 + metrics.horizontalAdvance("ANA");
+    QVERIFY2(firstBlue >= matchStart - 1, qPrintable(QString::number(firstBlue)));
+    QVERIFY(lastBlue <= matchStart + metrics.horizontalAdvance("BEL") + 1);
 }
 
 void TestLocalizar::listRowChosenByDownArrowAndOk()
