@@ -1,37 +1,14 @@
 #include "ui/hyperlink.h"
 
-#include <QDesktopServices>
+#include "ui/linkcaption.h"
+#include "ui/urlopener.h"
+
 #include <QMouseEvent>
 #include <QUrl>
 
-namespace {
-
-void openWithShell(const QString& link)
-{
-    QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
-}
-
-THyperLink::Opener& openerSlot()
-{
-    static THyperLink::Opener opener = openWithShell;
-    return opener;
-}
-
-} // namespace
-
-const QColor THyperLink::kLinkColour{0, 0, 255};
-const QColor THyperLink::kVisitedColour{128, 0, 128};
-
-THyperLink::Opener THyperLink::setOpener(Opener opener)
-{
-    Opener previous = std::move(openerSlot());
-    openerSlot() = opener ? std::move(opener) : Opener(openWithShell);
-    return previous;
-}
-
 THyperLink::THyperLink(QWidget* parent) : QLabel(parent)
 {
-    setColour(kLinkColour);
+    setColour(linkColour(false));
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
@@ -71,9 +48,9 @@ void THyperLink::Click()
     if (OnClick)
         OnClick();
     const QString link = Link();
-    setColour(kVisitedColour);
+    setColour(linkColour(true));
     repaint();
-    openerSlot()(link);
+    openUrl(QUrl(link, QUrl::TolerantMode));
 }
 
 void THyperLink::mouseReleaseEvent(QMouseEvent* event)

@@ -5,7 +5,8 @@
 #include <functional>
 
 // A text label that behaves as a link: blue and underlined with a hand cursor, purple once clicked.
-// A click runs OnClick, then hands the link to the system shell (a mail program, browser or file viewer).
+// A click runs OnClick, then hands the link to the system (a mail program, browser or file viewer) through
+// openUrl, which tests can replace.
 class THyperLink : public QLabel
 {
     Q_OBJECT
@@ -18,14 +19,6 @@ public:
         ltFile
     };
     Q_ENUM(TLinkType)
-
-    // Opens a link; the system shell unless replaced (tests record the links instead).
-    using Opener = std::function<void(const QString& link)>;
-    // Installs `opener` for every link (an empty one restores the shell); returns the one it replaces.
-    static Opener setOpener(Opener opener);
-
-    static const QColor kLinkColour;
-    static const QColor kVisitedColour;
 
     explicit THyperLink(QWidget* parent = nullptr);
 

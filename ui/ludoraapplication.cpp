@@ -2,12 +2,20 @@
 
 #include "ui/errordisplay.h"
 
+#include <QDir>
+#include <QFontDatabase>
+
 TLudoraApplication::TLudoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Ludora"));
     setApplicationName(QStringLiteral("Ludora"));
     setApplicationDisplayName(QStringLiteral("Ludora"));
     installErrorDisplay();
+    // The windows are laid out for Tahoma; Wine's metric-compatible copy lies outside the system's font
+    // folders.
+    const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
+    for (const QString& file : wineFonts.entryList({QStringLiteral("tahoma*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(wineFonts.absoluteFilePath(file));
 }
 
 bool TLudoraApplication::notify(QObject* receiver, QEvent* event)

@@ -28,8 +28,9 @@ struct TabInfo
 };
 
 constexpr TabInfo kTabs[TfrmTarn::kTabCount] = {
-    {"Registration", "pageCadastro"},      {"Family", "pageFamilia"},         {"Sessions", "pageConsultas"},
-    {"Revaluations", "pageReavaliacoes"}, {"Recommendations", "pageIndicacoes"}, {"Guidelines", "pageOrientacoes"},
+    {"Registration", "pageCadastro"},      {"Family", "pageFamilia"},
+    {"Sessions", "pageConsultas"},         {"Revaluations", "pageReavaliacoes"},
+    {"Recommendations", "pageIndicacoes"}, {"Guidelines", "pageOrientacoes"},
     {"Case History", "pageHistorico"},
 };
 
@@ -126,9 +127,11 @@ void TfrmTarn::buildControlBar()
     addMenuButton(QStringLiteral("Menu"), popTabelas, QStyle::SP_FileDialogDetailedView);
     addMenuButton(QStringLiteral("Reports"), popRelat, QStyle::SP_FileDialogContentsView);
     addMenuButton(QStringLiteral("Tools"), popTools, QStyle::SP_DriveHDIcon);
-    addMenuButton(QStringLiteral("Help"), popHelp, QStyle::SP_DialogHelpButton)->setToolTip(QStringLiteral("Ajuda"));
+    addMenuButton(QStringLiteral("Help"), popHelp, QStyle::SP_MessageBoxQuestion)
+        ->setToolTip(QStringLiteral("Ajuda"));
     ToolBar1->addSeparator();
-    FileExit1 = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Exit"), this);
+    FileExit1 =
+        new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Exit"), this);
     FileExit1->setObjectName(QStringLiteral("FileExit1"));
     FileExit1->setToolTip(QStringLiteral("Exit"));
     FileExit1->setStatusTip(QStringLiteral("Exit application"));
@@ -139,9 +142,12 @@ void TfrmTarn::buildControlBar()
 void TfrmTarn::fillTablesMenu()
 {
     const std::pair<const char*, ds::DataSet*> tables[] = {
-        {"Psychotherapist", &dm.qryTerapeuta}, {"Character", &dm.qryCarater},
-        {"Toy", &dm.qryBrinquedo},             {"Kind of Guidance", &dm.qryTipoOrientacao},
-        {"School", &dm.qryEscola},             {"Education", &dm.qryInstrucao},
+        {"Psychotherapist", &dm.qryTerapeuta},
+        {"Character", &dm.qryCarater},
+        {"Toy", &dm.qryBrinquedo},
+        {"Kind of Guidance", &dm.qryTipoOrientacao},
+        {"School", &dm.qryEscola},
+        {"Education", &dm.qryInstrucao},
     };
     for (const auto& [title, table] : tables) {
         const QString caption = QString::fromLatin1(title);
@@ -170,6 +176,7 @@ void TfrmTarn::buildPages()
     TabSet1->setExpanding(false);
     TabSet1->setToolTip(QStringLiteral("Próxima aba = Ctrl+TAB"));
     TabSet1->setAccessibleName(QStringLiteral("Pages"));
+    TabSet1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
     for (const TabInfo& t : kTabs)
         TabSet1->addTab(QString::fromLatin1(t.caption));
     connect(TabSet1, &QTabBar::currentChanged, this, &TfrmTarn::TabSet1Change);
@@ -182,16 +189,17 @@ void TfrmTarn::buildNavigator()
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar2->setIconSize(QSize(16, 16));
     using Kind = dbw::DataSetAction::Kind;
-    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] = {
-        {&DataSetFirst1, Kind::First, "DataSetFirst1", "First", QStyle::SP_MediaSkipBackward},
-        {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior", QStyle::SP_MediaSeekBackward},
-        {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", QStyle::SP_MediaSeekForward},
-        {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", QStyle::SP_MediaSkipForward},
-        {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", QStyle::SP_FileIcon},
-        {&DataSetDelete1, Kind::Delete, "DataSetDelete1", "Delete", QStyle::SP_TrashIcon},
-        {&DataSetPost1, Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
-        {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
-    };
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] =
+        {
+            {&DataSetFirst1, Kind::First, "DataSetFirst1", "First", QStyle::SP_MediaSkipBackward},
+            {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior", QStyle::SP_MediaSeekBackward},
+            {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", QStyle::SP_MediaSeekForward},
+            {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", QStyle::SP_MediaSkipForward},
+            {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", QStyle::SP_FileIcon},
+            {&DataSetDelete1, Kind::Delete, "DataSetDelete1", "Delete", QStyle::SP_TrashIcon},
+            {&DataSetPost1, Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
+            {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
+        };
     for (const auto& [member, kind, name, caption, icon] : actions) {
         auto* a = new dbw::DataSetAction(kind, &dm.dsPaciente, this);
         a->setObjectName(QString::fromLatin1(name));
@@ -213,12 +221,13 @@ void TfrmTarn::buildGridMenu()
     popupGrid = new QMenu(this);
     popupGrid->setObjectName(QStringLiteral("popupGrid"));
     using Kind = dbw::DataSetAction::Kind;
-    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] = {
-        {&DataSetInsert2, Kind::Append, "DataSetInsert2", "New", QStyle::SP_FileIcon},
-        {&DataSetDelete2, Kind::Delete, "DataSetDelete2", "Delete", QStyle::SP_TrashIcon},
-        {&DataSetPost2, Kind::Post, "DataSetPost2", "Save", QStyle::SP_DialogSaveButton},
-        {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel", QStyle::SP_DialogCancelButton},
-    };
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] =
+        {
+            {&DataSetInsert2, Kind::Append, "DataSetInsert2", "New", QStyle::SP_FileIcon},
+            {&DataSetDelete2, Kind::Delete, "DataSetDelete2", "Delete", QStyle::SP_TrashIcon},
+            {&DataSetPost2, Kind::Post, "DataSetPost2", "Save", QStyle::SP_DialogSaveButton},
+            {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel", QStyle::SP_DialogCancelButton},
+        };
     for (const auto& [member, kind, name, caption, icon] : actions) {
         auto* a = new dbw::DataSetAction(kind, &dm.dsBrinquedoNaConsulta, this);
         a->setObjectName(QString::fromLatin1(name));
@@ -240,7 +249,10 @@ void TfrmTarn::BindNavigator(ds::DataSource* source)
         a->setDataSource(source);
 }
 
-ds::DataSource* TfrmTarn::navigatorSource() const { return DataSetFirst1->dataSource(); }
+ds::DataSource* TfrmTarn::navigatorSource() const
+{
+    return DataSetFirst1->dataSource();
+}
 
 void TfrmTarn::BindGridMenu(ds::DataSource* source)
 {
@@ -248,13 +260,25 @@ void TfrmTarn::BindGridMenu(ds::DataSource* source)
         a->setDataSource(source);
 }
 
-ds::DataSource* TfrmTarn::gridMenuSource() const { return DataSetInsert2->dataSource(); }
+ds::DataSource* TfrmTarn::gridMenuSource() const
+{
+    return DataSetInsert2->dataSource();
+}
 
-void TfrmTarn::registerNotesMemo(QWidget* page, dbw::DBMemo* memo) { m_notesMemos.append({page, memo}); }
+void TfrmTarn::registerNotesMemo(QWidget* page, dbw::DBMemo* memo)
+{
+    m_notesMemos.append({page, memo});
+}
 
-void TfrmTarn::OpenTableEditor(const QString& title, ds::DataSet& table) { ::OpenTableEditor(title, table, this); }
+void TfrmTarn::OpenTableEditor(const QString& title, ds::DataSet& table)
+{
+    ::OpenTableEditor(title, table, this);
+}
 
-int TfrmTarn::currentTab() const { return TabSet1->currentIndex(); }
+int TfrmTarn::currentTab() const
+{
+    return TabSet1->currentIndex();
+}
 
 void TfrmTarn::selectTab(int index)
 {
@@ -266,7 +290,10 @@ void TfrmTarn::selectTab(int index)
     TabSet1->setCurrentIndex(index); // runs TabSet1Change
 }
 
-QWidget* TfrmTarn::page(int index) const { return pageList->widget(index); }
+QWidget* TfrmTarn::page(int index) const
+{
+    return pageList->widget(index);
+}
 
 void TfrmTarn::TabSet1Change(int index)
 {
@@ -300,7 +327,10 @@ void TfrmTarn::ShowAfterAbout()
     show();
 }
 
-void TfrmTarn::OnPacienteChange() { pageCadastro->OnPacienteChange(); }
+void TfrmTarn::OnPacienteChange()
+{
+    pageCadastro->OnPacienteChange();
+}
 
 void TfrmTarn::ApplicationEvents1Hint()
 {
@@ -335,7 +365,8 @@ bool TfrmTarn::settlePendingRows()
             d->savePending();
         } catch (const std::exception& e) {
             const QString question =
-                QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(dbw::errorDisplayText(e));
+                QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?")
+                    .arg(dbw::errorDisplayText(e));
             if (!prompts::yesNo(this, question))
                 return false;
             d->cancel();

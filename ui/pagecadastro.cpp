@@ -41,9 +41,9 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
         return e;
     };
     DBEdit1 = edit("ID", "DBEdit1");
-    DBComboBox1 = new dbw::DBComboBox(source, QStringLiteral("STATUS"),
-                                      {QStringLiteral("Active"), QStringLiteral("Suspended"), QStringLiteral("Discharged")},
-                                      this);
+    DBComboBox1 = new dbw::DBComboBox(
+        source, QStringLiteral("STATUS"),
+        {QStringLiteral("Active"), QStringLiteral("Suspended"), QStringLiteral("Discharged")}, this);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     btnLocalizarFicha = new QToolButton(this);
     btnLocalizarFicha->setObjectName(QStringLiteral("btnLocalizarFicha"));
@@ -90,10 +90,12 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
     DBLookupComboBox3 = lookup("NomeTerapeuta", "DBLookupComboBox3");
     DBLookupComboBox4 = lookup("DescrCarater", "DBLookupComboBox4");
     DBLookupComboBox2->installEventFilter(this);
-    connect(DBLookupComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { HintIfClipped(DBLookupComboBox2); });
+    connect(DBLookupComboBox2, qOverload<int>(&QComboBox::activated), this,
+            [this] { HintIfClipped(DBLookupComboBox2); });
     DBEdit17 = edit("PROCEDENCIA", "DBEdit17");
 
-    auto link = [&](const char* text, const char* name, const char* title, ds::DataSet& table, QWidget* control) {
+    auto link = [&](const char* text, const char* name, const char* title, ds::DataSet& table,
+                    QWidget* control) {
         auto* caption = new TLinkCaption(QString::fromLatin1(text), this);
         caption->setObjectName(QString::fromLatin1(name));
         caption->setBuddy(control);
@@ -105,7 +107,8 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
     };
     lblInstrucao = link("EDUCATION", "lblInstrucao", "Education", dm.qryInstrucao, DBLookupComboBox1);
     lblEscola = link("SCHOOL", "lblEscola", "School", dm.qryEscola, DBLookupComboBox2);
-    lblTerapeuta = link("PSYCOTHERAPIST", "lblTerapeuta", "Psychotherapist", dm.qryTerapeuta, DBLookupComboBox3);
+    lblTerapeuta =
+        link("PSYCOTHERAPIST", "lblTerapeuta", "Psychotherapist", dm.qryTerapeuta, DBLookupComboBox3);
     lblCarater = link("CHARACTER", "lblCarater", "Character", dm.qryCarater, DBLookupComboBox4);
 
     // Rows in reading and tab order.
@@ -135,26 +138,33 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
                 {captionFor(QStringLiteral("REGISTER"), DBEdit4), 2},
                 {captionFor(QStringLiteral("EXIT"), DBEdit5), 2}});
     captionRow({{DBEdit3, 2}, {DBEdit4, 2}, {DBEdit5, 2}});
-    captionRow({{captionFor(QStringLiteral("PHONE"), DBEdit7), 2}, {captionFor(QStringLiteral("ADDRESS"), DBEdit8), 6}});
+    captionRow({{captionFor(QStringLiteral("PHONE"), DBEdit7), 2},
+                {captionFor(QStringLiteral("ADDRESS"), DBEdit8), 6}});
     captionRow({{DBEdit7, 2}, {DBEdit8, 6}});
     captionRow({{captionFor(QStringLiteral("PHONE (&2)"), DBEdit25), 2},
                 {captionFor(QStringLiteral("NEIGHBOURHOOD"), DBEdit9), 3},
                 {captionFor(QStringLiteral("CITY"), DBEdit10), 3}});
     captionRow({{DBEdit25, 2}, {DBEdit9, 3}, {DBEdit10, 3}});
     captionRow({{captionFor(QStringLiteral("STATE"), DBEdit11), 1},
-                {captionFor(QStringLiteral("ZIP CODE"), DBEdit12), 1},
-                {lblInstrucao, 3},
+                {captionFor(QStringLiteral("ZIP CODE"), DBEdit12), 2},
+                {lblInstrucao, 2},
                 {lblEscola, 3}});
-    captionRow({{DBEdit11, 1}, {DBEdit12, 1}, {DBLookupComboBox1, 3}, {DBLookupComboBox2, 3}});
+    captionRow({{DBEdit11, 1}, {DBEdit12, 2}, {DBLookupComboBox1, 2}, {DBLookupComboBox2, 3}});
     captionRow({{lblTerapeuta, 3}, {lblCarater, 3}, {captionFor(QStringLiteral("INDICATION"), DBEdit17), 2}});
     captionRow({{DBLookupComboBox3, 3}, {DBLookupComboBox4, 3}, {DBEdit17, 2}});
     grid->setRowStretch(row, 1);
     for (int c = 0; c < 8; ++c)
         grid->setColumnStretch(c, 1);
 
-    QWidget* order[] = {DBEdit1, DBComboBox1, btnLocalizarFicha, DBEdit2, dbEmail, DBEdit3, DBEdit4, DBEdit5,
-                        DBEdit7, DBEdit8, DBEdit25, DBEdit9, DBEdit10, DBEdit11, DBEdit12, DBLookupComboBox1,
-                        DBLookupComboBox2, DBLookupComboBox3, DBLookupComboBox4, DBEdit17};
+    // Masked boxes show their separators: make room for the whole pattern.
+    for (dbw::DBEdit* masked : {DBEdit7, DBEdit25, DBEdit12})
+        masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00)0000-00000")) +
+                                8);
+
+    QWidget* order[] = {DBEdit1,           DBComboBox1,       btnLocalizarFicha, DBEdit2,           dbEmail,
+                        DBEdit3,           DBEdit4,           DBEdit5,           DBEdit7,           DBEdit8,
+                        DBEdit25,          DBEdit9,           DBEdit10,          DBEdit11,          DBEdit12,
+                        DBLookupComboBox1, DBLookupComboBox2, DBLookupComboBox3, DBLookupComboBox4, DBEdit17};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -203,8 +213,8 @@ void TPageCadastro::refreshDateHints()
     if (!exit.isValid())
         DBEdit5->setToolTip(QString());
     else
-        DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today) + QStringLiteral("\nwith ") +
-                            AgeInWords(birth, exit));
+        DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today) +
+                            QStringLiteral("\nwith ") + AgeInWords(birth, exit));
 }
 
 void TPageCadastro::HintIfClipped(QComboBox* combo)
@@ -227,7 +237,10 @@ void TPageCadastro::Timer1Timer()
     }
 }
 
-void TPageCadastro::OnPacienteChange() { setEmailUsed(false); }
+void TPageCadastro::OnPacienteChange()
+{
+    setEmailUsed(false);
+}
 
 void TPageCadastro::setEmailUsed(bool used)
 {
@@ -255,11 +268,13 @@ bool TPageCadastro::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == dbEmail && event->type() == QEvent::MouseButtonDblClick) {
         dbEmailDblClick();
-    } else if (watched == DBEdit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    } else if (watched == DBEdit1 &&
+               (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The number reads bare from the moment the box is entered, not a timer tick later.
         if (ds::Field* id = window().dm.qryPacienteID)
             id->setTag(event->type() == QEvent::FocusIn ? 1 : 0);
-    } else if (event->type() == QEvent::Enter && (watched == DBEdit3 || watched == DBEdit4 || watched == DBEdit5)) {
+    } else if (event->type() == QEvent::Enter &&
+               (watched == DBEdit3 || watched == DBEdit4 || watched == DBEdit5)) {
         window().ApplicationEvents1Hint();
     } else if (watched == DBLookupComboBox2 && event->type() == QEvent::MouseButtonPress) {
         HintIfClipped(DBLookupComboBox2);

@@ -1,6 +1,8 @@
 #include "ui/fileversion.h"
 #include "ui/hyperlink.h"
+#include "ui/linkcaption.h"
 #include "ui/sobre.h"
+#include "ui/urlopener.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -33,7 +35,7 @@ private slots:
 
 private:
     QStringList m_opened;
-    THyperLink::Opener m_previousOpener;
+    UrlOpener m_previousOpener;
 };
 
 void TestSobre::initTestCase()
@@ -46,12 +48,15 @@ void TestSobre::init()
     QSettings(QStringLiteral("Ludora"), QStringLiteral("Ludora")).remove(QStringLiteral("about"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
     m_opened.clear();
-    m_previousOpener = THyperLink::setOpener([this](const QString& link) { m_opened << link; });
+    m_previousOpener = setUrlOpener([this](const QUrl& link) {
+        m_opened << link.toString();
+        return true;
+    });
 }
 
 void TestSobre::cleanup()
 {
-    THyperLink::setOpener(m_previousOpener);
+    setUrlOpener(m_previousOpener);
 }
 
 void TestSobre::versionText_data()
@@ -167,17 +172,17 @@ void TestSobre::aboutLinkOpensMailWithVersionedSubjectAndTurnsPurple()
     TfrmSobre box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QCOMPARE(box.HyperLink1->palette().color(QPalette::WindowText), THyperLink::kLinkColour);
+    QCOMPARE(box.HyperLink1->palette().color(QPalette::WindowText), linkColour(false));
     QTest::mouseClick(box.HyperLink1, Qt::LeftButton);
     QCOMPARE(m_opened, QStringList{QString::fromUtf8(
                            "mailto:support@ludora.example?subject=Comentários ao programa Ludora "
                            "1.1.0.0")});
-    QCOMPARE(box.HyperLink1->palette().color(QPalette::WindowText), THyperLink::kVisitedColour);
-    QCOMPARE(box.HyperLink2->palette().color(QPalette::WindowText), THyperLink::kLinkColour);
+    QCOMPARE(box.HyperLink1->palette().color(QPalette::WindowText), linkColour(true));
+    QCOMPARE(box.HyperLink2->palette().color(QPalette::WindowText), linkColour(false));
 
     // A new box is a new showing: its links are blue again.
     TfrmSobre next;
-    QCOMPARE(next.HyperLink1->palette().color(QPalette::WindowText), THyperLink::kLinkColour);
+    QCOMPARE(next.HyperLink1->palette().color(QPalette::WindowText), linkColour(false));
 }
 
 void TestSobre::contactsComeFromTheSettings()
