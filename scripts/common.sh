@@ -60,12 +60,19 @@ load_credentials() {
 }
 
 build() {
-    local jobs
-    jobs=$(nproc)
-    cmake -S "$LUDORA_ROOT" -B "$LUDORA_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null \
-        || die "cmake configuration failed"
-    cmake --build "$LUDORA_BUILD" -j"$jobs" -- --no-print-directory 2>&1 | grep -v '^\[' | grep -v '^$' || true
-    [ "${PIPESTATUS[0]}" -eq 0 ] || die "build failed"
+    local log
+    log=$(mktemp)
+    echo "Building in $LUDORA_BUILD"
+    if ! cmake -S "$LUDORA_ROOT" -B "$LUDORA_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$log" 2>&1; then
+        cat "$log"
+        die "cmake configuration failed"
+    fi
+    if ! cmake --build "$LUDORA_BUILD" -j"$(nproc)" >"$log" 2>&1; then
+        grep -E "error|Error" -A5 "$log" | head -n 200
+        die "build failed (full log: $log)"
+    fi
+    grep -E "warning:" "$log" | sort -u | head -n 50 || true
+    rm -f "$log"
 }
 
 # The server runs as user firebird: the database's folder must be reachable and writable by it.
