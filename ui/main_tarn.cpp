@@ -176,7 +176,6 @@ void TfrmTarn::buildPages()
     TabSet1->setExpanding(false);
     TabSet1->setToolTip(QStringLiteral("Próxima aba = Ctrl+TAB"));
     TabSet1->setAccessibleName(QStringLiteral("Pages"));
-    TabSet1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
     for (const TabInfo& t : kTabs)
         TabSet1->addTab(QString::fromLatin1(t.caption));
     connect(TabSet1, &QTabBar::currentChanged, this, &TfrmTarn::TabSet1Change);
