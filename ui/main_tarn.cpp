@@ -70,6 +70,8 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), dm(dm)
 TfrmTarn::~TfrmTarn()
 {
     qApp->removeEventFilter(this);
+    // The pages reach back into the window while their controls go: let them go while it is whole.
+    delete takeCentralWidget();
     dm.setNotesRefresh(nullptr);
     dm.OnPacienteChange = nullptr;
 }

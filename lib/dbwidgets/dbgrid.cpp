@@ -27,8 +27,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
         applyColumnWidths();
         showCurrentRow();
     });
-    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    m_focusLink = connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
 }
+
+// The focus leaves the grid's own children while the base classes destroy them: by then this is no
+// longer a grid to tell.
+DBGrid::~DBGrid() { disconnect(m_focusLink); }
 
 DBGrid::DBGrid(ds::DataSource* source, QWidget* parent) : DBGrid(parent)
 {

@@ -23,6 +23,7 @@ class DBGrid : public QTableView
 public:
     explicit DBGrid(QWidget* parent = nullptr);
     explicit DBGrid(ds::DataSource* source, QWidget* parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
@@ -59,6 +60,7 @@ private:
     ErrorHandler m_errorHandler;
     QuestionFunction m_ask;
     bool m_syncing = false;
+    QMetaObject::Connection m_focusLink;
 };
 
 } // namespace dbw
