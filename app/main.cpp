@@ -19,7 +19,9 @@ int main(int argc, char** argv)
             return std::nullopt;
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
-    dm.AskYesNo = [](const QString& question) { return prompts::yesNo(QApplication::activeWindow(), question); };
+    dm.AskYesNo = [](const QString& question) {
+        return prompts::yesNo(QApplication::activeWindow(), question);
+    };
 
     TfrmTarn frmTarn(dm);
     frmTarn.showAbout = [&frmTarn] {

@@ -7,13 +7,15 @@ using ds::FieldType;
 void Tdm::setUpFamily()
 {
     const ds::WriteStatements parents{
-        QStringLiteral("INSERT INTO PAIS (PAIS.PACIENTE, PAIS.TIPO, PAIS.NOME, PAIS.NASCIMENTO, PAIS.PROFISSAO, "
-                       "PAIS.INSTRUCAO, PAIS.FONE_RES, PAIS.FONE_PROF, PAIS.FONE_CEL) VALUES (:PACIENTE, :TIPO, :NOME, "
-                       ":NASCIMENTO, :PROFISSAO, :INSTRUCAO, :FONE_RES, :FONE_PROF, :FONE_CEL)"),
-        QStringLiteral("UPDATE PAIS SET PAIS.PACIENTE = :PACIENTE, PAIS.TIPO = :TIPO, PAIS.NOME = :NOME, "
-                       "PAIS.NASCIMENTO = :NASCIMENTO, PAIS.PROFISSAO = :PROFISSAO, PAIS.INSTRUCAO = :INSTRUCAO, "
-                       "PAIS.FONE_RES = :FONE_RES, PAIS.FONE_PROF = :FONE_PROF, PAIS.FONE_CEL = :FONE_CEL WHERE "
-                       "PAIS.PACIENTE = :OLD_PACIENTE AND PAIS.TIPO = :OLD_TIPO"),
+        QStringLiteral(
+            "INSERT INTO PAIS (PAIS.PACIENTE, PAIS.TIPO, PAIS.NOME, PAIS.NASCIMENTO, PAIS.PROFISSAO, "
+            "PAIS.INSTRUCAO, PAIS.FONE_RES, PAIS.FONE_PROF, PAIS.FONE_CEL) VALUES (:PACIENTE, :TIPO, :NOME, "
+            ":NASCIMENTO, :PROFISSAO, :INSTRUCAO, :FONE_RES, :FONE_PROF, :FONE_CEL)"),
+        QStringLiteral(
+            "UPDATE PAIS SET PAIS.PACIENTE = :PACIENTE, PAIS.TIPO = :TIPO, PAIS.NOME = :NOME, "
+            "PAIS.NASCIMENTO = :NASCIMENTO, PAIS.PROFISSAO = :PROFISSAO, PAIS.INSTRUCAO = :INSTRUCAO, "
+            "PAIS.FONE_RES = :FONE_RES, PAIS.FONE_PROF = :FONE_PROF, PAIS.FONE_CEL = :FONE_CEL WHERE "
+            "PAIS.PACIENTE = :OLD_PACIENTE AND PAIS.TIPO = :OLD_TIPO"),
         QStringLiteral("DELETE FROM PAIS WHERE PAIS.PACIENTE = :OLD_PACIENTE AND PAIS.TIPO = :OLD_TIPO"),
     };
     struct Parent
@@ -24,24 +26,49 @@ void Tdm::setUpFamily()
     };
     for (const Parent& p : {Parent{qryPai, "P", "PAI"}, Parent{qryMae, "M", QStringLiteral("MÃE")}}) {
         ds::DataSet& d = p.set;
-        d.setSelectSql(QStringLiteral("SELECT * FROM PAIS WHERE PACIENTE = :PACIENTE AND TIPO = '%1'").arg(p.code));
+        d.setSelectSql(
+            QStringLiteral("SELECT * FROM PAIS WHERE PACIENTE = :PACIENTE AND TIPO = '%1'").arg(p.code));
         d.setWriteStatements(parents);
         d.addFields({
             {.name = "PACIENTE", .type = FieldType::Integer, .required = true},
             {.name = "TIPO", .type = FieldType::Text, .size = 1, .required = true},
-            {.name = "NOME", .type = FieldType::Text, .size = 60, .required = true, .displayLabel = p.label,
+            {.name = "NOME",
+             .type = FieldType::Text,
+             .size = 60,
+             .required = true,
+             .displayLabel = p.label,
              .displayWidth = 20},
             {.name = "NASCIMENTO", .type = FieldType::Date},
-            {.name = "PROFISSAO", .type = FieldType::Text, .size = 40, .displayLabel = QStringLiteral("PROFISSÃO"),
+            {.name = "PROFISSAO",
+             .type = FieldType::Text,
+             .size = 40,
+             .displayLabel = QStringLiteral("PROFISSÃO"),
              .displayWidth = 20},
             {.name = "INSTRUCAO", .type = FieldType::Integer},
-            {.name = "DescrInstrucao", .type = FieldType::Text, .size = 40, .displayLabel = QStringLiteral("INSTRUÇÃO"),
-             .displayWidth = 20, .lookupDataSet = &qryInstrucao, .lookupKeyField = "ID",
-             .lookupResultField = "DESCRICAO", .keyField = "INSTRUCAO"},
-            {.name = "FONE_RES", .type = FieldType::Text, .size = 12, .displayLabel = "RESIDENCIAL", .editMask = kPhoneMask},
-            {.name = "FONE_PROF", .type = FieldType::Text, .size = 12, .displayLabel = "PROFISSIONAL",
+            {.name = "DescrInstrucao",
+             .type = FieldType::Text,
+             .size = 40,
+             .displayLabel = QStringLiteral("INSTRUÇÃO"),
+             .displayWidth = 20,
+             .lookupDataSet = &qryInstrucao,
+             .lookupKeyField = "ID",
+             .lookupResultField = "DESCRICAO",
+             .keyField = "INSTRUCAO"},
+            {.name = "FONE_RES",
+             .type = FieldType::Text,
+             .size = 12,
+             .displayLabel = "RESIDENCIAL",
              .editMask = kPhoneMask},
-            {.name = "FONE_CEL", .type = FieldType::Text, .size = 12, .displayLabel = "CELULAR", .editMask = kPhoneMask},
+            {.name = "FONE_PROF",
+             .type = FieldType::Text,
+             .size = 12,
+             .displayLabel = "PROFISSIONAL",
+             .editMask = kPhoneMask},
+            {.name = "FONE_CEL",
+             .type = FieldType::Text,
+             .size = 12,
+             .displayLabel = "CELULAR",
+             .editMask = kPhoneMask},
         });
         d.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
         d.beforeInsert = [this](ds::DataSet& s) { SavePatientBeforeDetail(s); };
@@ -57,8 +84,17 @@ void Tdm::setUpFamily()
     d.addFields({
         {.name = "ID", .type = FieldType::Integer, .required = true, .visible = false},
         {.name = "PACIENTE", .type = FieldType::Integer, .required = true, .visible = false},
-        {.name = "NOME", .type = FieldType::Text, .size = 60, .required = true, .displayLabel = "NAME", .displayWidth = 45},
-        {.name = "NASCIMENTO", .type = FieldType::Date, .required = true, .displayLabel = "BIRTH", .displayWidth = 18},
+        {.name = "NOME",
+         .type = FieldType::Text,
+         .size = 60,
+         .required = true,
+         .displayLabel = "NAME",
+         .displayWidth = 45},
+        {.name = "NASCIMENTO",
+         .type = FieldType::Date,
+         .required = true,
+         .displayLabel = "BIRTH",
+         .displayWidth = 18},
     });
     d.fieldByName(QStringLiteral("NASCIMENTO"))->onGetText = [this](const ds::Field& f, int row) {
         return qryIrmaoNASCIMENTOGetText(f, row);

@@ -17,18 +17,24 @@ void Tdm::setUpFollowUps()
     qryReavaliacao.afterInsert = [this](ds::DataSet& s) { qryReavaliacaoAfterInsert(s); };
 
     qryIndicacao.setSelectSql(QStringLiteral("SELECT * FROM INDICACAO WHERE PACIENTE = :PACIENTE"));
-    qryIndicacao.setWriteStatements(keyedById("INDICACAO", {"ID", "PACIENTE", "DATA", "INDICACAO", "OBSERVACOES"}));
+    qryIndicacao.setWriteStatements(
+        keyedById("INDICACAO", {"ID", "PACIENTE", "DATA", "INDICACAO", "OBSERVACOES"}));
     qryIndicacao.addFields({
         {.name = "ID", .type = FieldType::Integer, .required = true},
         {.name = "PACIENTE", .type = FieldType::Integer, .required = true},
         {.name = "DATA", .type = FieldType::Date, .required = true},
-        {.name = "INDICACAO", .type = FieldType::Text, .size = 40, .required = true,
-         .displayLabel = QStringLiteral("INDICAÇÃO"), .displayWidth = 20},
+        {.name = "INDICACAO",
+         .type = FieldType::Text,
+         .size = 40,
+         .required = true,
+         .displayLabel = QStringLiteral("INDICAÇÃO"),
+         .displayWidth = 20},
         {.name = "OBSERVACOES", .type = FieldType::Memo, .displayLabel = "NOTES", .displayWidth = 20},
     });
     qryIndicacao.afterInsert = [this](ds::DataSet& s) { qryIndicacaoAfterInsert(s); };
 
-    qryOrientacao.setSelectSql(QStringLiteral("SELECT * FROM ORIENTACAO WHERE PACIENTE = :PACIENTE AND TIPO = :TIPO"));
+    qryOrientacao.setSelectSql(
+        QStringLiteral("SELECT * FROM ORIENTACAO WHERE PACIENTE = :PACIENTE AND TIPO = :TIPO"));
     qryOrientacao.setParam(QStringLiteral("TIPO"), 0);
     qryOrientacao.setWriteStatements(keyedById("ORIENTACAO", {"ID", "TIPO", "PACIENTE", "DATA", "CONTEUDO"}));
     qryOrientacao.addFields({
@@ -59,7 +65,11 @@ void Tdm::setUpFollowUps()
         {.name = "ID", .type = FieldType::Integer, .required = true},
         {.name = "PACIENTE", .type = FieldType::Integer, .required = true, .visible = false},
         {.name = "DATA", .type = FieldType::Date, .required = true, .displayLabel = "DATE"},
-        {.name = "NOTA", .type = FieldType::Text, .size = 120, .displayLabel = "REMARKS", .displayWidth = 100},
+        {.name = "NOTA",
+         .type = FieldType::Text,
+         .size = 120,
+         .displayLabel = "REMARKS",
+         .displayWidth = 100},
     });
     qryHistorico.afterInsert = [this](ds::DataSet& s) { qryHistoricoAfterInsert(s); };
 

@@ -22,8 +22,8 @@ void Tdm::setUpLookupTables()
         {qryBrinquedo, "BRINQUEDO", "BRINQUEDO", "select * from BRINQUEDO", "BRINQUEDO", false, 20, "TOY"},
         {qryEscola, "ESCOLA", "NOME", "SELECT * FROM ESCOLA", "NOME", true, 60, "NAME"},
         {qryInstrucao, "INSTRUCAO", "DESCRICAO", "SELECT * FROM INSTRUCAO", "ID", true, 40, "DESCRIPTION"},
-        {qryTipoOrientacao, "TIPO_ORIENTACAO", "DESCRICAO", "SELECT * FROM TIPO_ORIENTACAO order by ID", "", true,
-         40, "DESCRIPTION"},
+        {qryTipoOrientacao, "TIPO_ORIENTACAO", "DESCRICAO", "SELECT * FROM TIPO_ORIENTACAO order by ID", "",
+         true, 40, "DESCRIPTION"},
     };
     for (const Lookup& l : lookups) {
         const QString t = l.table;
@@ -34,16 +34,24 @@ void Tdm::setUpLookupTables()
             l.set.setSortFields({l.sortField});
         if (l.fixedFields) {
             l.set.addField(FieldDef{.name = "ID", .type = FieldType::Integer, .required = true});
-            l.set.addField(
-                FieldDef{.name = c, .type = FieldType::Text, .size = l.textSize, .required = true, .displayLabel = l.label});
+            l.set.addField(FieldDef{.name = c,
+                                    .type = FieldType::Text,
+                                    .size = l.textSize,
+                                    .required = true,
+                                    .displayLabel = l.label});
         }
         l.set.beforeClose = [this](ds::DataSet& d) { qryBrinquedoNaConsultaBeforeClose(d); };
         l.set.beforePost = [this](ds::DataSet& d) { qryCaraterBeforePost(d); };
     }
     // The character's number never changes once given.
-    qryCarater.setWriteStatements({qryCarater.writeStatements().insertSql,
-                                   QStringLiteral("UPDATE CARATER SET CARATER.CARATER = :CARATER WHERE CARATER.ID = :OLD_ID"),
-                                   qryCarater.writeStatements().deleteSql});
-    qryTerapeuta.afterOpen = [](ds::DataSet& d) { d.fieldByName(QStringLiteral("NOME"))->setDisplayLabel("NAME"); };
-    qryBrinquedo.afterOpen = [](ds::DataSet& d) { d.fieldByName(QStringLiteral("BRINQUEDO"))->setDisplayLabel("TOY"); };
+    qryCarater.setWriteStatements(
+        {qryCarater.writeStatements().insertSql,
+         QStringLiteral("UPDATE CARATER SET CARATER.CARATER = :CARATER WHERE CARATER.ID = :OLD_ID"),
+         qryCarater.writeStatements().deleteSql});
+    qryTerapeuta.afterOpen = [](ds::DataSet& d) {
+        d.fieldByName(QStringLiteral("NOME"))->setDisplayLabel("NAME");
+    };
+    qryBrinquedo.afterOpen = [](ds::DataSet& d) {
+        d.fieldByName(QStringLiteral("BRINQUEDO"))->setDisplayLabel("TOY");
+    };
 }

@@ -40,14 +40,20 @@ void Tdm::setUpSessions()
         QStringLiteral("UPDATE BRINQUEDO_NA_CONSULTA SET BRINQUEDO_NA_CONSULTA.BRINQUEDO = :BRINQUEDO, "
                        "BRINQUEDO_NA_CONSULTA.CONSULTA = :CONSULTA WHERE BRINQUEDO_NA_CONSULTA.BRINQUEDO = "
                        ":OLD_BRINQUEDO AND BRINQUEDO_NA_CONSULTA.CONSULTA = :OLD_CONSULTA"),
-        QStringLiteral("DELETE FROM BRINQUEDO_NA_CONSULTA WHERE BRINQUEDO_NA_CONSULTA.BRINQUEDO = :OLD_BRINQUEDO AND "
-                       "BRINQUEDO_NA_CONSULTA.CONSULTA = :OLD_CONSULTA"),
+        QStringLiteral(
+            "DELETE FROM BRINQUEDO_NA_CONSULTA WHERE BRINQUEDO_NA_CONSULTA.BRINQUEDO = :OLD_BRINQUEDO AND "
+            "BRINQUEDO_NA_CONSULTA.CONSULTA = :OLD_CONSULTA"),
     });
     toys.addFields({
         {.name = "BRINQUEDO", .type = FieldType::Integer, .required = true, .visible = false},
         {.name = "CONSULTA", .type = FieldType::Integer, .required = true, .visible = false},
-        {.name = "NomeBrinquedo", .type = FieldType::Text, .size = 20, .displayLabel = "TOY",
-         .lookupDataSet = &qryBrinquedo, .lookupKeyField = "ID", .lookupResultField = "BRINQUEDO",
+        {.name = "NomeBrinquedo",
+         .type = FieldType::Text,
+         .size = 20,
+         .displayLabel = "TOY",
+         .lookupDataSet = &qryBrinquedo,
+         .lookupKeyField = "ID",
+         .lookupResultField = "BRINQUEDO",
          .keyField = "BRINQUEDO"},
     });
     toys.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };

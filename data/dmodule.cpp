@@ -6,9 +6,9 @@
 #include <QDir>
 
 const QString Tdm::kDatabaseFileName = QStringLiteral("ludora.fdb");
-const QString Tdm::kEmailCheckSql =
-    QStringLiteral("select count(*) from   RDB$RELATION_FIELDS where  RDB$RELATION_NAME = 'PACIENTE' and       "
-                   "RDB$FIELD_NAME    = 'EMAIL'");
+const QString Tdm::kEmailCheckSql = QStringLiteral(
+    "select count(*) from   RDB$RELATION_FIELDS where  RDB$RELATION_NAME = 'PACIENTE' and       "
+    "RDB$FIELD_NAME    = 'EMAIL'");
 const QString Tdm::kAddEmailSql = QStringLiteral("ALTER TABLE PACIENTE ADD EMAIL VARCHAR(60)");
 const QString Tdm::kPhoneMask = QStringLiteral("!\\(99\\)0009-0000;0; ");
 const QString Tdm::kStateMask = QStringLiteral(">ll;0; ");
@@ -30,11 +30,15 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
     setUpFollowUps();
 }
 
-Tdm::~Tdm() { Disconnect(); }
+Tdm::~Tdm()
+{
+    Disconnect();
+}
 
 QString Tdm::databaseFile() const
 {
-    const QString folder = m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+    const QString folder =
+        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
     return QDir(folder).absoluteFilePath(kDatabaseFileName);
 }
 
@@ -62,7 +66,10 @@ void Tdm::qryCaraterBeforePost(ds::DataSet& d)
         id->setValue(ZSequence1.next());
 }
 
-void Tdm::qryBrinquedoNaConsultaBeforeClose(ds::DataSet& d) { d.savePending(); }
+void Tdm::qryBrinquedoNaConsultaBeforeClose(ds::DataSet& d)
+{
+    d.savePending();
+}
 
 void Tdm::SavePatientBeforeDetail(ds::DataSet&)
 {
@@ -70,7 +77,10 @@ void Tdm::SavePatientBeforeDetail(ds::DataSet&)
         qryPaciente.post();
 }
 
-int Tdm::currentPatientNumber() const { return qryPacienteID ? int(qryPacienteID->asInteger()) : 0; }
+int Tdm::currentPatientNumber() const
+{
+    return qryPacienteID ? int(qryPacienteID->asInteger()) : 0;
+}
 
 void Tdm::ReopenDetail(ds::DataSet& detail, const QString& param)
 {
@@ -108,4 +118,3 @@ void Tdm::qryBrinquedoNaConsultaBeforePost(ds::DataSet& d)
     }
     d.cancel();
 }
-

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     parser.process(app);
     QTextStream err(stderr);
     if (parser.positionalArguments().size() != 1 || !qEnvironmentVariableIsSet("ISC_PASSWORD")) {
-        err << "usage: ludora-demo [--patients N] [--sessions N] DATABASE_FILE (with ISC_USER and ISC_PASSWORD set)\n";
+        err << "usage: ludora-demo [--patients N] [--sessions N] DATABASE_FILE (with ISC_USER and "
+               "ISC_PASSWORD set)\n";
         return 2;
     }
     DemoOptions options;

@@ -17,5 +17,6 @@ void showError(const std::exception& error, QWidget* parent)
 void installErrorDisplay()
 {
     dbw::setErrorReporter([](const std::exception& e) { showError(e); });
-    dbw::setQuestionFunction([](QWidget* parent, const QString& question) { return prompts::yesNo(parent, question); });
+    dbw::setQuestionFunction(
+        [](QWidget* parent, const QString& question) { return prompts::yesNo(parent, question); });
 }

@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 
-QColor linkColour(bool used) { return used ? QColor(128, 0, 128) : QColor(0, 0, 255); }
+QColor linkColour(bool used)
+{
+    return used ? QColor(128, 0, 128) : QColor(0, 0, 255);
+}
 
 TLinkCaption::TLinkCaption(const QString& text, QWidget* parent) : QLabel(text, parent)
 {

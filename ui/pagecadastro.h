@@ -35,26 +35,26 @@ public:
     void OnPacienteChange();
     void btnLocalizarClick();
 
-    dbw::DBEdit* DBEdit1; // ID
+    dbw::DBEdit* DBEdit1;         // ID
     dbw::DBComboBox* DBComboBox1; // STATUS
     QToolButton* btnLocalizarFicha;
     dbw::DBEdit* DBEdit2; // NOME
     dbw::DBEdit* dbEmail;
-    dbw::DBEdit* DBEdit3; // NASCIMENTO
-    dbw::DBEdit* DBEdit4; // CADASTRO
-    dbw::DBEdit* DBEdit5; // SAIDA
-    dbw::DBEdit* DBEdit7; // FONE
-    dbw::DBEdit* DBEdit8; // ENDERECO
-    dbw::DBEdit* DBEdit25; // FONE2
-    dbw::DBEdit* DBEdit9; // BAIRRO
-    dbw::DBEdit* DBEdit10; // CIDADE
-    dbw::DBEdit* DBEdit11; // UF
-    dbw::DBEdit* DBEdit12; // CEP
+    dbw::DBEdit* DBEdit3;                     // NASCIMENTO
+    dbw::DBEdit* DBEdit4;                     // CADASTRO
+    dbw::DBEdit* DBEdit5;                     // SAIDA
+    dbw::DBEdit* DBEdit7;                     // FONE
+    dbw::DBEdit* DBEdit8;                     // ENDERECO
+    dbw::DBEdit* DBEdit25;                    // FONE2
+    dbw::DBEdit* DBEdit9;                     // BAIRRO
+    dbw::DBEdit* DBEdit10;                    // CIDADE
+    dbw::DBEdit* DBEdit11;                    // UF
+    dbw::DBEdit* DBEdit12;                    // CEP
     dbw::DBLookupComboBox* DBLookupComboBox1; // instruction
     dbw::DBLookupComboBox* DBLookupComboBox2; // school
     dbw::DBLookupComboBox* DBLookupComboBox3; // psychotherapist
     dbw::DBLookupComboBox* DBLookupComboBox4; // character
-    dbw::DBEdit* DBEdit17; // PROCEDENCIA
+    dbw::DBEdit* DBEdit17;                    // PROCEDENCIA
     TLinkCaption* lblInstrucao;
     TLinkCaption* lblEscola;
     TLinkCaption* lblTerapeuta;

@@ -23,6 +23,12 @@ TPasswordDialog::TPasswordDialog(const QString& user, QWidget* parent) : QDialog
     layout->addRow(buttons);
 }
 
-QString TPasswordDialog::password() const { return m_password->text(); }
+QString TPasswordDialog::password() const
+{
+    return m_password->text();
+}
 
-bool TPasswordDialog::remember() const { return m_remember->isChecked(); }
+bool TPasswordDialog::remember() const
+{
+    return m_remember->isChecked();
+}

@@ -7,14 +7,18 @@
 namespace prompts {
 namespace {
 
-QString title() { return QApplication::applicationDisplayName(); }
+QString title()
+{
+    return QApplication::applicationDisplayName();
+}
 
 class DialogHandler : public Handler
 {
 public:
     void message(QWidget* parent, const QString& text, Icon icon) override
     {
-        const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical};
+        const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                           QMessageBox::Critical};
         QMessageBox box(icons[int(icon)], title(), text, QMessageBox::Ok, parent);
         box.exec();
     }
@@ -52,6 +56,9 @@ std::unique_ptr<Handler> install(std::unique_ptr<Handler> handler)
     return previous;
 }
 
-Handler& handler() { return *current(); }
+Handler& handler()
+{
+    return *current();
+}
 
 } // namespace prompts

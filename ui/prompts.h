@@ -12,7 +12,12 @@ class QWidget;
 // Every message box and file dialog of the windows goes through here, so that tests can answer them.
 namespace prompts {
 
-enum class Icon { Information, Warning, Critical };
+enum class Icon
+{
+    Information,
+    Warning,
+    Critical
+};
 
 class Handler
 {

@@ -61,10 +61,11 @@ fb::Connection& Database::connection()
 QHash<QString, QString> Database::columnDefaults(const QString& table)
 {
     const fb::ResultSet rs = connection().select(
-        QStringLiteral("select trim(RF.RDB$FIELD_NAME), coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
-                       "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                       "where RF.RDB$RELATION_NAME = :TABLE_NAME "
-                       "and coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) is not null"),
+        QStringLiteral(
+            "select trim(RF.RDB$FIELD_NAME), coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
+            "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "where RF.RDB$RELATION_NAME = :TABLE_NAME "
+            "and coalesce(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) is not null"),
         {{QStringLiteral("TABLE_NAME"), table}});
     QHash<QString, QString> defaults;
     for (const fb::Row& row : rs.rows) {

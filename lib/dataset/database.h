@@ -65,7 +65,9 @@ private:
 class Sequence
 {
 public:
-    Sequence(Database& database, QString generator) : m_database(database), m_generator(std::move(generator)) {}
+    Sequence(Database& database, QString generator) : m_database(database), m_generator(std::move(generator))
+    {
+    }
     const QString& generatorName() const { return m_generator; }
     qint64 next() { return m_database.connection().nextValue(m_generator, 1); }
 

@@ -18,7 +18,10 @@ DataSet::DataSet(const QString& name, Database& database, QObject* parent)
     m_database.registerDataSet(this);
 }
 
-DataSet::~DataSet() { m_database.unregisterDataSet(this); }
+DataSet::~DataSet()
+{
+    m_database.unregisterDataSet(this);
+}
 
 void DataSet::setSelectSql(const QString& sql)
 {
@@ -42,9 +45,15 @@ void DataSet::addFields(const QVector<FieldDef>& defs)
         addField(d);
 }
 
-void DataSet::setParam(const QString& name, const QVariant& value) { m_params.insert(name.toUpper(), value); }
+void DataSet::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toUpper(), value);
+}
 
-QVariant DataSet::param(const QString& name) const { return m_params.value(name.toUpper()); }
+QVariant DataSet::param(const QString& name) const
+{
+    return m_params.value(name.toUpper());
+}
 
 Field* DataSet::findField(const QString& name) const
 {
@@ -249,7 +258,10 @@ void DataSet::prior()
     scrollTo(m_current - 1);
 }
 
-void DataSet::moveTo(int row) { scrollTo(row); }
+void DataSet::moveTo(int row)
+{
+    scrollTo(row);
+}
 
 bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseInsensitive, bool partial)
 {
@@ -454,7 +466,8 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
                     break;
                 }
             if (key.isNull())
-                throw Error(QStringLiteral("'%1' is not a value of %2").arg(value.toString(), field.displayLabel()));
+                throw Error(
+                    QStringLiteral("'%1' is not a value of %2").arg(value.toString(), field.displayLabel()));
         }
         setFieldValue(*fieldByName(def.keyField), key);
         return;
@@ -480,7 +493,10 @@ void DataSet::attachSource(DataSource* source)
         m_sources.append(source);
 }
 
-void DataSet::detachSource(DataSource* source) { m_sources.removeAll(source); }
+void DataSet::detachSource(DataSource* source)
+{
+    m_sources.removeAll(source);
+}
 
 void DataSet::post()
 {
@@ -561,9 +577,8 @@ void DataSet::sortAll()
     QVector<int> columns;
     for (const QString& name : m_sortFields)
         columns.append(fieldByName(name)->index());
-    QVector<QVector<QVariant>> sorted = sortedRows(m_rows, columns, [this](int column) {
-        return m_fields[size_t(column)]->type();
-    });
+    QVector<QVector<QVariant>> sorted =
+        sortedRows(m_rows, columns, [this](int column) { return m_fields[size_t(column)]->type(); });
     m_rows = std::move(sorted);
 }
 
@@ -615,13 +630,15 @@ void DataSet::remove()
         throw Error(QStringLiteral("%1 cannot delete rows").arg(m_name));
     const QVector<QVariant>& old = m_rows[m_current];
     const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
-        const QString column = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
+        const QString column =
+            name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
         if (const Field* f = findField(column); f && !f->isLookup())
             return old[f->index()];
         return std::nullopt;
     });
     if (m_database.connection().execute(m_write.deleteSql, params) == 0)
-        throw Error(QStringLiteral("The row was not found in the database: another user may have deleted it."));
+        throw Error(
+            QStringLiteral("The row was not found in the database: another user may have deleted it."));
     const int at = m_current;
     emit aboutToRemoveRow(at);
     m_rows.remove(at);

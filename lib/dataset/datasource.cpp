@@ -2,7 +2,10 @@
 
 namespace ds {
 
-DataSource::DataSource(DataSet* dataSet, QObject* parent) : QObject(parent) { setDataSet(dataSet); }
+DataSource::DataSource(DataSet* dataSet, QObject* parent) : QObject(parent)
+{
+    setDataSet(dataSet);
+}
 
 DataSource::~DataSource()
 {

@@ -7,7 +7,9 @@
 
 namespace ds {
 
-Field::Field(DataSet& owner, FieldDef def, int index) : m_owner(owner), m_def(std::move(def)), m_index(index) {}
+Field::Field(DataSet& owner, FieldDef def, int index) : m_owner(owner), m_def(std::move(def)), m_index(index)
+{
+}
 
 int Field::displayWidth() const
 {
@@ -25,23 +27,50 @@ int Field::displayWidth() const
     }
 }
 
-QVariant Field::value() const { return m_owner.value(m_owner.currentRow(), m_index); }
+QVariant Field::value() const
+{
+    return m_owner.value(m_owner.currentRow(), m_index);
+}
 
-QVariant Field::value(int row) const { return m_owner.value(row, m_index); }
+QVariant Field::value(int row) const
+{
+    return m_owner.value(row, m_index);
+}
 
-bool Field::isNull() const { return isEmptyValue(value()); }
+bool Field::isNull() const
+{
+    return isEmptyValue(value());
+}
 
-QString Field::asString() const { return formatValue(value()); }
+QString Field::asString() const
+{
+    return formatValue(value());
+}
 
-qint64 Field::asInteger() const { return value().toLongLong(); }
+qint64 Field::asInteger() const
+{
+    return value().toLongLong();
+}
 
-QDate Field::asDate() const { return value().toDate(); }
+QDate Field::asDate() const
+{
+    return value().toDate();
+}
 
-QTime Field::asTime() const { return value().toTime(); }
+QTime Field::asTime() const
+{
+    return value().toTime();
+}
 
-QVariant Field::oldValue() const { return m_owner.oldValue(m_index); }
+QVariant Field::oldValue() const
+{
+    return m_owner.oldValue(m_index);
+}
 
-void Field::setValue(const QVariant& value) { m_owner.setFieldValue(*this, value); }
+void Field::setValue(const QVariant& value)
+{
+    m_owner.setFieldValue(*this, value);
+}
 
 QString Field::displayText(int row) const
 {
@@ -50,7 +79,10 @@ QString Field::displayText(int row) const
     return formatValue(value(row));
 }
 
-QString Field::displayText() const { return displayText(m_owner.currentRow()); }
+QString Field::displayText() const
+{
+    return displayText(m_owner.currentRow());
+}
 
 void Field::setText(const QString& text)
 {

@@ -11,7 +11,18 @@ namespace ds {
 
 class DataSet;
 
-enum class FieldType { Integer, Float, Text, Date, Time, DateTime, Memo, Boolean, Binary };
+enum class FieldType
+{
+    Integer,
+    Float,
+    Text,
+    Date,
+    Time,
+    DateTime,
+    Memo,
+    Boolean,
+    Binary
+};
 
 // How one field of a dataset is configured. A lookup field has no column of its own: it shows
 // `lookupResultField` of the row of `lookupDataSet` whose `lookupKeyField` equals this dataset's `keyField`.

@@ -126,8 +126,9 @@ bool sameValue(const QVariant& a, const QVariant& b)
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
     if (isNumber(a) && isNumber(b))
-        return a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double ? a.toDouble() == b.toDouble()
-                                                                                   : a.toLongLong() == b.toLongLong();
+        return a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double
+                   ? a.toDouble() == b.toDouble()
+                   : a.toLongLong() == b.toLongLong();
     if (isNumber(a) || isNumber(b)) {
         bool ok = false;
         const qint64 n = (isNumber(a) ? b : a).toString().toLongLong(&ok);
@@ -191,7 +192,8 @@ QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, co
     std::vector<std::vector<Key>> keys(size_t(n), std::vector<Key>(size_t(columns.size())));
     for (int r = 0; r < n; ++r)
         for (int k = 0; k < columns.size(); ++k)
-            if ((types[k] == FieldType::Text || types[k] == FieldType::Memo) && !isEmptyValue(rows[r][columns[k]]))
+            if ((types[k] == FieldType::Text || types[k] == FieldType::Memo) &&
+                !isEmptyValue(rows[r][columns[k]]))
                 keys[size_t(r)][size_t(k)].text = collator().sortKey(rows[r][columns[k]].toString());
 
     std::vector<int> order(static_cast<size_t>(n));

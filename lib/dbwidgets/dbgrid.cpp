@@ -32,7 +32,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
 
 // The focus leaves the grid's own children while the base classes destroy them: by then this is no
 // longer a grid to tell.
-DBGrid::~DBGrid() { disconnect(m_focusLink); }
+DBGrid::~DBGrid()
+{
+    disconnect(m_focusLink);
+}
 
 DBGrid::DBGrid(ds::DataSource* source, QWidget* parent) : DBGrid(parent)
 {

@@ -52,7 +52,11 @@ public:
 
     // A new database, dialect 3, default character set Windows-1252. Without forced writes the server
     // leaves flushing to the system: only for scratch databases (tests, benchmarks).
-    enum class Writes { Forced, Buffered };
+    enum class Writes
+    {
+        Forced,
+        Buffered
+    };
     static void createDatabase(const QString& database, const Login& login, int pageSize = 8192,
                                Writes writes = Writes::Forced);
     static void dropDatabase(const QString& database, const Login& login);

@@ -3,8 +3,14 @@
 namespace fb {
 namespace {
 
-bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // Index just past a quoted run that starts at `from` (the opening quote), doubled quotes included.
 qsizetype skipQuoted(const QString& s, qsizetype from)
@@ -43,8 +49,8 @@ PositionalSql toPositional(const QString& sql)
         } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
             end = sql.indexOf(QStringLiteral("*/"), i + 2);
             end = end < 0 ? n : end + 2;
-        } else if (c == u':' && i + 1 < n && isNameStart(sql.at(i + 1))
-                   && (i == 0 || !isNamePart(sql.at(i - 1)))) {
+        } else if (c == u':' && i + 1 < n && isNameStart(sql.at(i + 1)) &&
+                   (i == 0 || !isNamePart(sql.at(i - 1)))) {
             end = i + 1;
             while (end < n && isNamePart(sql.at(end)))
                 ++end;

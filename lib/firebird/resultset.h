@@ -6,7 +6,18 @@
 
 namespace fb {
 
-enum class ColumnType { Integer, Float, Text, Date, Time, Timestamp, Memo, Binary, Boolean };
+enum class ColumnType
+{
+    Integer,
+    Float,
+    Text,
+    Date,
+    Time,
+    Timestamp,
+    Memo,
+    Binary,
+    Boolean
+};
 
 // What the server says of one column of a select.
 struct Column

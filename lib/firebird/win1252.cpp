@@ -47,10 +47,12 @@ QByteArray encodeWin1252(const QString& text)
         const int b = byteFor(text.at(i).unicode());
         if (b < 0) {
             const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
-            const uint code = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            const uint code =
+                pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
             throw Error(QStringLiteral("The character \"%1\" (U+%2) cannot be stored: the database keeps "
                                        "text in the Windows-1252 character set")
-                            .arg(text.mid(i, pair ? 2 : 1), QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+                            .arg(text.mid(i, pair ? 2 : 1),
+                                 QString::number(code, 16).toUpper().rightJustified(4, u'0')));
         }
         dst[i] = static_cast<char>(b);
     }

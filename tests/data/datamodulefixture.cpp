@@ -11,9 +11,9 @@ void DataModuleFixture::setUpDatabase()
 void DataModuleFixture::newDataModule()
 {
     dm.reset();
-    for (const char* table : {"BRINQUEDO_NA_CONSULTA", "CONSULTA", "PAIS", "IRMAO", "REAVALIACAO", "INDICACAO",
-                              "ORIENTACAO", "HISTORICO", "PACIENTE", "CARATER", "TERAPEUTA", "BRINQUEDO", "ESCOLA",
-                              "INSTRUCAO", "TIPO_ORIENTACAO"})
+    for (const char* table : {"BRINQUEDO_NA_CONSULTA", "CONSULTA", "PAIS", "IRMAO", "REAVALIACAO",
+                              "INDICACAO", "ORIENTACAO", "HISTORICO", "PACIENTE", "CARATER", "TERAPEUTA",
+                              "BRINQUEDO", "ESCOLA", "INSTRUCAO", "TIPO_ORIENTACAO"})
         direct.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     direct.execute("SET GENERATOR GERADOR TO 1000");
     direct.execute("SET GENERATOR GEN_PACIENTE TO 100");
@@ -32,9 +32,10 @@ void DataModuleFixture::newDataModule()
 
 void DataModuleFixture::addPatient(int id, const QString& name, const QDate& registered)
 {
-    direct.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (:ID, :NOME, '2015-06-01', "
-                   ":CADASTRO, 'A')",
-                   {{"ID", id}, {"NOME", name}, {"CADASTRO", registered}});
+    direct.execute(
+        "INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (:ID, :NOME, '2015-06-01', "
+        ":CADASTRO, 'A')",
+        {{"ID", id}, {"NOME", name}, {"CADASTRO", registered}});
 }
 
 qint64 DataModuleFixture::scalar(const QString& sql)

@@ -33,8 +33,9 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
     fb::Connection direct;
     direct.attach(db.connectString(), TempDatabase::login());
     direct.execute("ALTER TABLE PACIENTE DROP EMAIL");
-    direct.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'Ana', '2015-01-01', "
-                   "'2020-01-01', 'A')");
+    direct.execute(
+        "INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'Ana', '2015-01-01', "
+        "'2020-01-01', 'A')");
     QCOMPARE(emailColumns(direct), 0);
 
     Tdm dm(db.folder());

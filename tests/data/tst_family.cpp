@@ -117,7 +117,8 @@ void TestFamily::blankSiblingDroppedWithoutNumber()
     QFETCH(bool, otherSiblings);
     QFETCH(QString, leaveBy);
     if (otherSiblings)
-        direct.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Rui', '2018-03-10')");
+        direct.execute(
+            "INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Rui', '2018-03-10')");
     dm->qryPaciente.open();
     dm->qryIrmao.append();
     QVERIFY(dm->qryIrmao.isModified()); // the patient's number counts as a change
@@ -136,8 +137,10 @@ void TestFamily::halfFilledSiblingRefused_data()
 {
     QTest::addColumn<QString>("filled");
     QTest::addColumn<QString>("missing");
-    QTest::newRow("name only") << "NOME" << "BIRTH";
-    QTest::newRow("birth only") << "NASCIMENTO" << "NAME";
+    QTest::newRow("name only") << "NOME"
+                               << "BIRTH";
+    QTest::newRow("birth only") << "NASCIMENTO"
+                                << "NAME";
 }
 
 void TestFamily::halfFilledSiblingRefused()
@@ -146,7 +149,8 @@ void TestFamily::halfFilledSiblingRefused()
     QFETCH(QString, missing);
     dm->qryPaciente.open();
     dm->qryIrmao.append();
-    dm->qryIrmao.fieldByName(filled)->setValue(filled == "NOME" ? QVariant("Rui") : QVariant(QDate(2019, 1, 1)));
+    dm->qryIrmao.fieldByName(filled)->setValue(filled == "NOME" ? QVariant("Rui")
+                                                                : QVariant(QDate(2019, 1, 1)));
     try {
         dm->qryIrmao.post();
         QFAIL("saved half a sibling");
@@ -157,8 +161,10 @@ void TestFamily::halfFilledSiblingRefused()
 
 void TestFamily::siblingsOldestFirst()
 {
-    direct.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Caçula', '2020-01-01')");
-    direct.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (2, 1, 'Mais velho', '2010-01-01')");
+    direct.execute(
+        "INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Caçula', '2020-01-01')");
+    direct.execute(
+        "INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (2, 1, 'Mais velho', '2010-01-01')");
     dm->qryPaciente.open();
     QCOMPARE(dm->qryIrmao.fieldByName("NOME")->displayText(0), "Mais velho");
     dm->qryIrmao.append();

@@ -40,18 +40,22 @@ void TestFollowUps::newRowsTakeTodayAndRefuseToLeaveIncomplete_data()
 {
     QTest::addColumn<QString>("dataSet");
     QTest::addColumn<QString>("missing");
-    QTest::newRow("reassessment") << "qryReavaliacao" << "NOTES";
+    QTest::newRow("reassessment") << "qryReavaliacao"
+                                  << "NOTES";
     QTest::newRow("referral") << "qryIndicacao" << QStringLiteral("INDICAÇÃO");
-    QTest::newRow("guidance") << "qryOrientacao" << "GUIDANCE";
+    QTest::newRow("guidance") << "qryOrientacao"
+                              << "GUIDANCE";
 }
 
 void TestFollowUps::newRowsTakeTodayAndRefuseToLeaveIncomplete()
 {
     QFETCH(QString, dataSet);
     QFETCH(QString, missing);
-    direct.execute("INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (1, 1, '2020-01-01', 'x')");
+    direct.execute(
+        "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (1, 1, '2020-01-01', 'x')");
     direct.execute("INSERT INTO INDICACAO (ID, PACIENTE, DATA, INDICACAO) VALUES (2, 1, '2020-01-01', 'x')");
-    direct.execute("INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (3, 1, 1, '2020-01-01', 'x')");
+    direct.execute(
+        "INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (3, 1, 1, '2020-01-01', 'x')");
     m_kind = 1;
     dm->qryPaciente.open();
     ds::DataSet* d = nullptr;
@@ -77,10 +81,14 @@ void TestFollowUps::erasedDateNamesItsLabel_data()
 {
     QTest::addColumn<QString>("dataSet");
     QTest::addColumn<QString>("label");
-    QTest::newRow("reassessment") << "qryReavaliacao" << "DATE";
-    QTest::newRow("referral") << "qryIndicacao" << "DATA";
-    QTest::newRow("guidance") << "qryOrientacao" << "DATA";
-    QTest::newRow("case history") << "qryHistorico" << "DATE";
+    QTest::newRow("reassessment") << "qryReavaliacao"
+                                  << "DATE";
+    QTest::newRow("referral") << "qryIndicacao"
+                              << "DATA";
+    QTest::newRow("guidance") << "qryOrientacao"
+                              << "DATA";
+    QTest::newRow("case history") << "qryHistorico"
+                                  << "DATE";
 }
 
 void TestFollowUps::erasedDateNamesItsLabel()
@@ -113,13 +121,16 @@ void TestFollowUps::sameDayListedInOrderOfEntry()
     dm->qryReavaliacao.refresh();
     QCOMPARE(dm->qryReavaliacao.fieldByName("OBSERVACOES")->displayText(0), "primeira");
     QCOMPARE(dm->qryReavaliacao.fieldByName("OBSERVACOES")->displayText(1), "segunda");
-    QVERIFY(dm->qryReavaliacao.fieldByName("ID")->value(0).toInt() < dm->qryReavaliacao.fieldByName("ID")->value(1).toInt());
+    QVERIFY(dm->qryReavaliacao.fieldByName("ID")->value(0).toInt() <
+            dm->qryReavaliacao.fieldByName("ID")->value(1).toInt());
 }
 
 void TestFollowUps::guidanceByKind()
 {
-    direct.execute("INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (1, 2, 2, '2020-01-01', 'b2')");
-    direct.execute("INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (2, 1, 2, '2020-01-01', 'b1')");
+    direct.execute(
+        "INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (1, 2, 2, '2020-01-01', 'b2')");
+    direct.execute(
+        "INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (2, 1, 2, '2020-01-01', 'b1')");
     dm->qryPaciente.open();
     QCOMPARE(dm->qryOrientacao.rowCount(), 0); // no kind chosen yet
 

@@ -45,13 +45,17 @@ void TestLookups::initTestCase()
 
 void TestLookups::init()
 {
-    for (const char* table : {"PACIENTE", "CARATER", "TERAPEUTA", "BRINQUEDO", "ESCOLA", "INSTRUCAO", "TIPO_ORIENTACAO"})
+    for (const char* table :
+         {"PACIENTE", "CARATER", "TERAPEUTA", "BRINQUEDO", "ESCOLA", "INSTRUCAO", "TIPO_ORIENTACAO"})
         m_direct.execute(QString("DELETE FROM %1").arg(table));
     m_direct.execute("SET GENERATOR GERADOR TO 0");
     m_dm = std::make_unique<Tdm>(m_db->folder());
 }
 
-void TestLookups::cleanup() { m_dm.reset(); }
+void TestLookups::cleanup()
+{
+    m_dm.reset();
+}
 
 ds::DataSet& TestLookups::byName(const QString& name)
 {
@@ -70,12 +74,18 @@ void TestLookups::requiredTextNamesItsLabel_data()
 {
     QTest::addColumn<QString>("dataSet");
     QTest::addColumn<QString>("label");
-    QTest::newRow("characters") << "qryCarater" << "CHARACTER";
-    QTest::newRow("psychotherapists") << "qryTerapeuta" << "NAME";
-    QTest::newRow("toys") << "qryBrinquedo" << "TOY";
-    QTest::newRow("schools") << "qryEscola" << "NAME";
-    QTest::newRow("education levels") << "qryInstrucao" << "DESCRIPTION";
-    QTest::newRow("kinds of guidance") << "qryTipoOrientacao" << "DESCRIPTION";
+    QTest::newRow("characters") << "qryCarater"
+                                << "CHARACTER";
+    QTest::newRow("psychotherapists") << "qryTerapeuta"
+                                      << "NAME";
+    QTest::newRow("toys") << "qryBrinquedo"
+                          << "TOY";
+    QTest::newRow("schools") << "qryEscola"
+                             << "NAME";
+    QTest::newRow("education levels") << "qryInstrucao"
+                                      << "DESCRIPTION";
+    QTest::newRow("kinds of guidance") << "qryTipoOrientacao"
+                                       << "DESCRIPTION";
 }
 
 void TestLookups::requiredTextNamesItsLabel()
@@ -193,8 +203,9 @@ void TestLookups::fieldsBuiltFromTheTable()
 void TestLookups::refusedDeleteKeepsTheRow()
 {
     m_direct.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (3, 'Escola Viva')");
-    m_direct.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS, ESCOLA) VALUES (1, 'Ana', "
-                     "'2015-01-01', '2020-01-01', 'A', 3)");
+    m_direct.execute(
+        "INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS, ESCOLA) VALUES (1, 'Ana', "
+        "'2015-01-01', '2020-01-01', 'A', 3)");
     ds::DataSet& d = m_dm->qryEscola;
     d.open();
     try {

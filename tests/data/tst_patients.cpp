@@ -109,13 +109,27 @@ void TestPatients::statusTexts_data()
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("active") << "active" << "A" << "Active";
-    QTest::newRow("Active") << "Active" << "A" << "Active";
-    QTest::newRow("ACTIVE") << "ACTIVE" << "A" << "Active";
-    QTest::newRow("suspended") << "Suspended" << "S" << "Suspended";
-    QTest::newRow("discharged") << "discharged" << "F" << "Discharged";
-    QTest::newRow("other text keeps its first letter") << "xyz" << "X" << "";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("active") << "active"
+                            << "A"
+                            << "Active";
+    QTest::newRow("Active") << "Active"
+                            << "A"
+                            << "Active";
+    QTest::newRow("ACTIVE") << "ACTIVE"
+                            << "A"
+                            << "Active";
+    QTest::newRow("suspended") << "Suspended"
+                               << "S"
+                               << "Suspended";
+    QTest::newRow("discharged") << "discharged"
+                                << "F"
+                                << "Discharged";
+    QTest::newRow("other text keeps its first letter") << "xyz"
+                                                       << "X"
+                                                       << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestPatients::statusTexts()
@@ -148,8 +162,9 @@ void TestPatients::requiredFieldsInOrder()
         dm->qryPaciente.fieldByName(field)->setValue(value);
     }
     dm->qryPaciente.post();
-    QCOMPARE(messages, (QStringList{"Field 'NOME' must have a value", "Field 'NASCIMENTO' must have a value",
-                                    "Field 'CADASTRO' must have a value", "Field 'STATUS' must have a value"}));
+    QCOMPARE(messages,
+             (QStringList{"Field 'NOME' must have a value", "Field 'NASCIMENTO' must have a value",
+                          "Field 'CADASTRO' must have a value", "Field 'STATUS' must have a value"}));
     QCOMPARE(dm->qryPacienteID->asInteger(), 101); // drawn once, before the first check
 }
 
@@ -164,9 +179,10 @@ void TestPatients::detailsFollowTheCurrentPatient()
                 opened << d->name();
         });
     dm->qryPaciente.open();
-    QCOMPARE(opened, (QStringList{"qryInstrucao", "qryEscola", "qryTerapeuta", "qryCarater", "qryPaciente", "qryPai",
-                                  "qryMae", "qryIrmao", "qryConsulta", "qryBrinquedo", "qryBrinquedoNaConsulta", "qryReavaliacao",
-                                  "qryIndicacao", "qryOrientacao", "qryHistorico"}));
+    QCOMPARE(opened,
+             (QStringList{"qryInstrucao", "qryEscola", "qryTerapeuta", "qryCarater", "qryPaciente", "qryPai",
+                          "qryMae", "qryIrmao", "qryConsulta", "qryBrinquedo", "qryBrinquedoNaConsulta",
+                          "qryReavaliacao", "qryIndicacao", "qryOrientacao", "qryHistorico"}));
     QCOMPARE(dm->qryIrmao.rowCount(), 1);
 
     dm->OnPacienteChange = [this] { ++patientChanges; };
@@ -199,8 +215,8 @@ void TestPatients::failedDetailSaveStopsTheReopening()
         QCOMPARE(e.message(), "Field 'DATE' must have a value");
     }
     QCOMPARE(dm->qryPacienteNOME->asString(), "Bia");
-    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 2);          // reopened before the failure
-    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1);    // left as it was
+    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 2);       // reopened before the failure
+    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1); // left as it was
     QCOMPARE(patientChanges, 0);
 }
 

@@ -36,7 +36,8 @@ CREATE TABLE WITH_DEFAULTS (
 )";
 
 const ds::WriteStatements kItemWrite{
-    "INSERT INTO ITEM (ID, NAME, BORN, AT_TIME, KIND, NOTE) VALUES (:ID, :NAME, :BORN, :AT_TIME, :KIND, :NOTE)",
+    "INSERT INTO ITEM (ID, NAME, BORN, AT_TIME, KIND, NOTE) VALUES (:ID, :NAME, :BORN, :AT_TIME, :KIND, "
+    ":NOTE)",
     "UPDATE ITEM SET ID = :ID, NAME = :NAME, BORN = :BORN, AT_TIME = :AT_TIME, KIND = :KIND, NOTE = :NOTE "
     "WHERE ID = :OLD_ID",
     "DELETE FROM ITEM WHERE ID = :OLD_ID"};
@@ -124,7 +125,8 @@ DataSet& TestDataSet::kinds()
     m_kinds->setSelectSql("select * from KIND");
     m_kinds->setSortFields({"LABEL"});
     m_kinds->setWriteStatements({"INSERT INTO KIND (ID, LABEL) VALUES (:ID, :LABEL)",
-                                 "UPDATE KIND SET LABEL = :LABEL WHERE ID = :OLD_ID", "DELETE FROM KIND WHERE ID = :OLD_ID"});
+                                 "UPDATE KIND SET LABEL = :LABEL WHERE ID = :OLD_ID",
+                                 "DELETE FROM KIND WHERE ID = :OLD_ID"});
     return *m_kinds;
 }
 
@@ -136,7 +138,11 @@ DataSet& TestDataSet::items(bool sorted)
     d.setWriteStatements(kItemWrite);
     d.addFields({
         FieldDef{.name = "ID", .type = FieldType::Integer, .required = true},
-        FieldDef{.name = "NAME", .type = FieldType::Text, .size = 30, .required = true, .displayLabel = "NAME OF ITEM"},
+        FieldDef{.name = "NAME",
+                 .type = FieldType::Text,
+                 .size = 30,
+                 .required = true,
+                 .displayLabel = "NAME OF ITEM"},
         FieldDef{.name = "BORN", .type = FieldType::Date},
         FieldDef{.name = "AT_TIME", .type = FieldType::Time},
         FieldDef{.name = "KIND", .type = FieldType::Integer, .visible = false},
@@ -168,10 +174,12 @@ void TestDataSet::textOrder_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("letters before case") << QStringList{"Zeca", "ana", "Bruno"} << QStringList{"ana", "Bruno", "Zeca"};
+    QTest::newRow("letters before case")
+        << QStringList{"Zeca", "ana", "Bruno"} << QStringList{"ana", "Bruno", "Zeca"};
     QTest::newRow("accents by language") << QStringList{"Otávio", "Álvaro", "Alvaro", "Beto"}
                                          << QStringList{"Alvaro", "Álvaro", "Beto", "Otávio"};
-    QTest::newRow("case is secondary") << QStringList{"Bob", "bob", "Bobby"} << QStringList{"bob", "Bob", "Bobby"};
+    QTest::newRow("case is secondary")
+        << QStringList{"Bob", "bob", "Bobby"} << QStringList{"bob", "Bob", "Bobby"};
     QTest::newRow("empty first") << QStringList{"b", "", "a"} << QStringList{"", "a", "b"};
 }
 
@@ -206,7 +214,9 @@ void TestDataSet::moveReactionsRunInOrder()
     addItem(2, "b");
     DataSet& d = items();
     QStringList log;
-    auto note = [&](const char* what) { return [&log, what](DataSet& s) { log << QString("%1@%2").arg(what).arg(s.currentRow()); }; };
+    auto note = [&](const char* what) {
+        return [&log, what](DataSet& s) { log << QString("%1@%2").arg(what).arg(s.currentRow()); };
+    };
     d.beforeScroll = note("before");
     d.afterScroll = note("after");
     d.afterOpen = note("open");
@@ -341,7 +351,8 @@ void TestDataSet::beforePostMayDropTheRow()
 {
     DataSet& d = items();
     d.beforePost = [](DataSet& s) {
-        if (s.state() == DataSet::State::Insert && s.fieldByName("NAME")->isNull() && s.fieldByName("BORN")->isNull())
+        if (s.state() == DataSet::State::Insert && s.fieldByName("NAME")->isNull() &&
+            s.fieldByName("BORN")->isNull())
             s.cancel();
     };
     d.open();
@@ -433,9 +444,13 @@ void TestDataSet::lookupFields()
     addItem(1, "ball", {}, {}, 10);
     DataSet& k = kinds();
     DataSet& d = items();
-    ds::Field* label = d.addField(FieldDef{.name = "KindLabel", .type = FieldType::Text, .size = 20,
-                                           .lookupDataSet = &k, .lookupKeyField = "ID",
-                                           .lookupResultField = "LABEL", .keyField = "KIND"});
+    ds::Field* label = d.addField(FieldDef{.name = "KindLabel",
+                                           .type = FieldType::Text,
+                                           .size = 20,
+                                           .lookupDataSet = &k,
+                                           .lookupKeyField = "ID",
+                                           .lookupResultField = "LABEL",
+                                           .keyField = "KIND"});
     QVERIFY(!k.isActive());
     d.open();
     QVERIFY(k.isActive());

@@ -39,17 +39,18 @@ void TestFirebird::namedParameters_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("plain") << "select * from T where A = :A and B = :OLD_B" << "select * from T where A = ? and B = ?"
-                           << QStringList{"A", "OLD_B"};
-    QTest::newRow("repeat") << "update T set X = :ID where ID = :ID" << "update T set X = ? where ID = ?"
-                            << QStringList{"ID", "ID"};
+    QTest::newRow("plain") << "select * from T where A = :A and B = :OLD_B"
+                           << "select * from T where A = ? and B = ?" << QStringList{"A", "OLD_B"};
+    QTest::newRow("repeat") << "update T set X = :ID where ID = :ID"
+                            << "update T set X = ? where ID = ?" << QStringList{"ID", "ID"};
     QTest::newRow("quoted string") << "select ':NOPE', 'it''s :NO' from T where A=:A"
                                    << "select ':NOPE', 'it''s :NO' from T where A=?" << QStringList{"A"};
-    QTest::newRow("quoted identifier") << "select \"a:B\" from T where C = :C" << "select \"a:B\" from T where C = ?"
-                                       << QStringList{"C"};
+    QTest::newRow("quoted identifier") << "select \"a:B\" from T where C = :C"
+                                       << "select \"a:B\" from T where C = ?" << QStringList{"C"};
     QTest::newRow("comments") << "select 1 /* :X */ from T -- :Y\nwhere Z = :Z"
                               << "select 1 /* :X */ from T -- :Y\nwhere Z = ?" << QStringList{"Z"};
-    QTest::newRow("no name after colon") << "select a[1:2] from T" << "select a[1:2] from T" << QStringList{};
+    QTest::newRow("no name after colon") << "select a[1:2] from T"
+                                         << "select a[1:2] from T" << QStringList{};
 }
 
 void TestFirebird::namedParameters()
@@ -154,8 +155,9 @@ void TestFirebird::repeatedParameterAndOldValues()
     fb::Connection c;
     attached(db, c);
     c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (:ID, :CARATER)", {{"ID", 7}, {"CARATER", "x"}});
-    const qint64 changed = c.execute("UPDATE CARATER SET ID = :ID, CARATER = :CARATER WHERE ID = :OLD_ID AND :ID > 0",
-                                     {{"ID", 8}, {"CARATER", "y"}, {"OLD_ID", 7}});
+    const qint64 changed =
+        c.execute("UPDATE CARATER SET ID = :ID, CARATER = :CARATER WHERE ID = :OLD_ID AND :ID > 0",
+                  {{"ID", 8}, {"CARATER", "y"}, {"OLD_ID", 7}});
     QCOMPARE(changed, 1);
     const fb::ResultSet rs = c.select("select ID, CARATER from CARATER");
     QCOMPARE(rs.rows[0][0].toLongLong(), 8);

@@ -42,9 +42,10 @@ TempDatabase::TempDatabase(Schema schema, const QString& fileName)
         const QString dir = testFolder() + QStringLiteral("/") + unique;
         QDir().mkpath(dir);
         // The server's user creates the file.
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                       QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteOther | QFileDevice::ExeOther);
         m_file = dir + QStringLiteral("/") + fileName;
     }
     fb::Connection::createDatabase(connectString(), login(), 8192, fb::Connection::Writes::Buffered);
@@ -66,4 +67,7 @@ TempDatabase::~TempDatabase()
         QDir().rmdir(folder());
 }
 
-QString TempDatabase::folder() const { return QFileInfo(m_file).absolutePath(); }
+QString TempDatabase::folder() const
+{
+    return QFileInfo(m_file).absolutePath();
+}

@@ -10,7 +10,11 @@
 class TempDatabase
 {
 public:
-    enum class Schema { Full, Empty };
+    enum class Schema
+    {
+        Full,
+        Empty
+    };
     // `fileName` given: the file gets that name in a folder of its own (a program folder for the data
     // module), else a unique name.
     explicit TempDatabase(Schema schema = Schema::Full, const QString& fileName = QString());

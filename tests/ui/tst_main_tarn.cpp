@@ -181,7 +181,8 @@ void TestMainWindow::ctrlTabWrapsAndChoosingTheSameTabDoesNothing()
     dm->qryHistorico.open();
     w.selectTab(6);
     QVERIFY(dm->qryHistorico.isActive());
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab,
+                    Qt::ControlModifier);
     QCOMPARE(w.currentTab(), 0);
     QVERIFY(w.page(0)->isVisible());
     QVERIFY(!dm->qryHistorico.isActive());
@@ -225,7 +226,9 @@ void TestMainWindow::patientSavedFromThePage()
     emit p->DBLookupComboBox4->activated(character);
     w.DataSetPost1->trigger();
     QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
-    const auto row = direct.select("select STATUS, ESCOLA, CARATER, NASCIMENTO from PACIENTE where NOME = 'Davi Souza'").rows;
+    const auto row =
+        direct.select("select STATUS, ESCOLA, CARATER, NASCIMENTO from PACIENTE where NOME = 'Davi Souza'")
+            .rows;
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toString(), "F");
     QCOMPARE(row[0][1].toInt(), 7);
@@ -289,7 +292,8 @@ void TestMainWindow::dateToolTips()
     TPageCadastro* p = w.registrationPage();
     w.ApplicationEvents1Hint();
     QCOMPARE(p->DBEdit3->toolTip(), "Current Age: 8 years and 4 months");
-    QCOMPARE(p->DBEdit4->toolTip(), "Register Age: 6 years and 2 months\nRegistration Time: 2 years and 2 months");
+    QCOMPARE(p->DBEdit4->toolTip(),
+             "Register Age: 6 years and 2 months\nRegistration Time: 2 years and 2 months");
     QCOMPARE(p->DBEdit5->toolTip(), "");
     dm->qryPaciente.fieldByName("SAIDA")->setValue(QDate(2008, 1, 1));
     w.ApplicationEvents1Hint();
