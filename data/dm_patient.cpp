@@ -24,12 +24,8 @@ void Tdm::setUpPatients()
     qryPacienteCADASTRO = d.addField({.name = "CADASTRO", .type = FieldType::Date, .required = true});
     d.addField({.name = "SAIDA", .type = FieldType::Date, .displayLabel = QStringLiteral("SAÍDA")});
     qryPacienteSTATUS = d.addField({.name = "STATUS", .type = FieldType::Text, .size = 1, .required = true});
-    d.addField({.name = "FONE", .type = FieldType::Text, .size = 12, .editMask = kPhoneMask});
-    d.addField({.name = "FONE2",
-                .type = FieldType::Text,
-                .size = 12,
-                .displayLabel = "FONE (2)",
-                .editMask = kPhoneMask});
+    d.addField(phoneField(QStringLiteral("FONE")));
+    d.addField(phoneField(QStringLiteral("FONE2"), QStringLiteral("FONE (2)")));
     d.addField({.name = "ENDERECO",
                 .type = FieldType::Text,
                 .size = 100,
@@ -53,42 +49,14 @@ void Tdm::setUpPatients()
                 .type = FieldType::Text,
                 .size = 30,
                 .displayLabel = QStringLiteral("PROCEDÊNCIA")});
-    d.addField({.name = "DescrInstrucao",
-                .type = FieldType::Text,
-                .size = 40,
-                .displayLabel = QStringLiteral("INSTRUÇÃO"),
-                .displayWidth = 20,
-                .lookupDataSet = &qryInstrucao,
-                .lookupKeyField = "ID",
-                .lookupResultField = "DESCRICAO",
-                .keyField = "INSTRUCAO"});
-    d.addField({.name = "DescrEscola",
-                .type = FieldType::Text,
-                .size = 60,
-                .displayLabel = "ESCOLA",
-                .displayWidth = 20,
-                .lookupDataSet = &qryEscola,
-                .lookupKeyField = "ID",
-                .lookupResultField = "NOME",
-                .keyField = "ESCOLA"});
-    d.addField({.name = "NomeTerapeuta",
-                .type = FieldType::Text,
-                .size = 60,
-                .displayLabel = "TERAPEUTA",
-                .displayWidth = 20,
-                .lookupDataSet = &qryTerapeuta,
-                .lookupKeyField = "ID",
-                .lookupResultField = "NOME",
-                .keyField = "TERAPEUTA"});
-    d.addField({.name = "DescrCarater",
-                .type = FieldType::Text,
-                .size = 20,
-                .displayLabel = QStringLiteral("CARÁTER"),
-                .displayWidth = 15,
-                .lookupDataSet = &qryCarater,
-                .lookupKeyField = "ID",
-                .lookupResultField = "CARATER",
-                .keyField = "CARATER"});
+    d.addField(lookupField(QStringLiteral("DescrInstrucao"), 40, QStringLiteral("INSTRUÇÃO"), 20,
+                           qryInstrucao, QStringLiteral("DESCRICAO"), QStringLiteral("INSTRUCAO")));
+    d.addField(lookupField(QStringLiteral("DescrEscola"), 60, QStringLiteral("ESCOLA"), 20, qryEscola,
+                           QStringLiteral("NOME"), QStringLiteral("ESCOLA")));
+    d.addField(lookupField(QStringLiteral("NomeTerapeuta"), 60, QStringLiteral("TERAPEUTA"), 20, qryTerapeuta,
+                           QStringLiteral("NOME"), QStringLiteral("TERAPEUTA")));
+    d.addField(lookupField(QStringLiteral("DescrCarater"), 20, QStringLiteral("CARÁTER"), 15, qryCarater,
+                           QStringLiteral("CARATER"), QStringLiteral("CARATER")));
 
     qryPacienteID->onGetText = [this](const ds::Field& f, int row) { return qryPacienteIDGetText(f, row); };
     qryPacienteSTATUS->onGetText = [this](const ds::Field& f, int row) {

@@ -47,14 +47,8 @@ void Tdm::setUpSessions()
     toys.addFields({
         {.name = "BRINQUEDO", .type = FieldType::Integer, .required = true, .visible = false},
         {.name = "CONSULTA", .type = FieldType::Integer, .required = true, .visible = false},
-        {.name = "NomeBrinquedo",
-         .type = FieldType::Text,
-         .size = 20,
-         .displayLabel = "TOY",
-         .lookupDataSet = &qryBrinquedo,
-         .lookupKeyField = "ID",
-         .lookupResultField = "BRINQUEDO",
-         .keyField = "BRINQUEDO"},
+        lookupField(QStringLiteral("NomeBrinquedo"), 20, QStringLiteral("TOY"), 0, qryBrinquedo,
+                    QStringLiteral("BRINQUEDO"), QStringLiteral("BRINQUEDO")),
     });
     toys.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
     toys.beforePost = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforePost(s); };

@@ -89,6 +89,26 @@ void Tdm::ReopenDetail(ds::DataSet& detail, const QString& param)
     detail.open();
 }
 
+ds::FieldDef Tdm::lookupField(const QString& name, int size, const QString& label, int width,
+                              ds::DataSet& table, const QString& result, const QString& key)
+{
+    return {.name = name,
+            .type = ds::FieldType::Text,
+            .size = size,
+            .displayLabel = label,
+            .displayWidth = width,
+            .lookupDataSet = &table,
+            .lookupKeyField = QStringLiteral("ID"),
+            .lookupResultField = result,
+            .keyField = key};
+}
+
+ds::FieldDef Tdm::phoneField(const QString& name, const QString& label)
+{
+    return {
+        .name = name, .type = ds::FieldType::Text, .size = 12, .displayLabel = label, .editMask = kPhoneMask};
+}
+
 QStringList Tdm::PatientNames()
 {
     QStringList names;

@@ -82,12 +82,6 @@ public:
     ds::DataSet qryOrientacao{QStringLiteral("qryOrientacao"), ZConnection1};
     ds::DataSet qryHistorico{QStringLiteral("qryHistorico"), ZConnection1};
 
-    ds::DataSource dsCarater{&qryCarater};
-    ds::DataSource dsTerapeuta{&qryTerapeuta};
-    ds::DataSource dsBrinquedo{&qryBrinquedo};
-    ds::DataSource dsEscola{&qryEscola};
-    ds::DataSource dsInstrucao{&qryInstrucao};
-    ds::DataSource dsTipoOrientacao{&qryTipoOrientacao};
     ds::DataSource dsPaciente{&qryPaciente};
     ds::DataSource dsPai{&qryPai};
     ds::DataSource dsMae{&qryMae};
@@ -112,6 +106,12 @@ public:
     static const QString kPhoneMask;
     static const QString kStateMask;
     static const QString kPostalCodeMask;
+
+    // A lookup field showing `result` of the row of `table` whose ID equals this dataset's `key`.
+    static ds::FieldDef lookupField(const QString& name, int size, const QString& label, int width,
+                                    ds::DataSet& table, const QString& result, const QString& key);
+    // A phone number stored without its separators, typed through the phone pattern.
+    static ds::FieldDef phoneField(const QString& name, const QString& label = QString());
 
     // Closes a detail dataset (saving its pending row), sets its parameter to the current patient's
     // number (0 while the patient has none) and opens it again.
