@@ -1,41 +1,25 @@
 #include "data/loginsettings.h"
 
-#include <qt6keychain/keychain.h>
+#include "lib/interaction/prompts.h"
 
-#include <QEventLoop>
 #include <QSettings>
 
-namespace {
+LoginSettings::LoginSettings(std::unique_ptr<SecretStore> store) : m_store(std::move(store)) {}
 
-const QString kKeyringService = QStringLiteral("Ludora database");
+LoginSettings::~LoginSettings() = default;
 
-std::optional<QString> readKeyring(const QString& user)
+void LoginSettings::setSecretStore(std::unique_ptr<SecretStore> store)
 {
-    QKeychain::ReadPasswordJob job(kKeyringService);
-    job.setAutoDelete(false);
-    job.setKey(user);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
+    m_store = std::move(store);
+    m_storeRead = false;
 }
 
-void writeKeyring(const QString& user, const QString& password)
+SecretStore& LoginSettings::store()
 {
-    QKeychain::WritePasswordJob job(kKeyringService);
-    job.setAutoDelete(false);
-    job.setKey(user);
-    job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    if (!m_store)
+        m_store = systemKeyring();
+    return *m_store;
 }
-
-} // namespace
 
 QString LoginSettings::userName()
 {
@@ -44,20 +28,33 @@ QString LoginSettings::userName()
     return QSettings().value(QStringLiteral("database/user"), QStringLiteral("SYSDBA")).toString();
 }
 
+void LoginSettings::preload()
+{
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD") || m_storeRead || m_password)
+        return;
+    m_storeRead = true;
+    m_password = store().read(userName());
+    m_fromStore = m_password.has_value();
+}
+
 fb::Login LoginSettings::resolve()
 {
     const QString user = userName();
     if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
         return {user, qEnvironmentVariable("ISC_PASSWORD")};
-    if (!m_password && !m_keyringRefused) {
-        m_password = readKeyring(user);
-        m_fromKeyring = m_password.has_value();
-    }
+    if (!m_password && !m_storeRefused && !m_storeRead)
+        preload();
     if (!m_password && m_ask) {
         if (auto answer = m_ask(user)) {
             m_password = answer->password;
-            if (answer->remember)
-                writeKeyring(user, answer->password);
+            QString error;
+            if (answer->remember && !store().write(user, answer->password, error))
+                prompts::message(
+                    nullptr,
+                    QStringLiteral("The password could not be kept in the keyring (%1). It will be "
+                                   "asked again at the next start.")
+                        .arg(error),
+                    prompts::Icon::Warning);
         }
     }
     return {user, m_password.value_or(QString())};
@@ -65,7 +62,7 @@ fb::Login LoginSettings::resolve()
 
 void LoginSettings::forgetPassword()
 {
-    m_keyringRefused = m_keyringRefused || m_fromKeyring;
-    m_fromKeyring = false;
+    m_storeRefused = m_storeRefused || m_fromStore;
+    m_fromStore = false;
     m_password.reset();
 }

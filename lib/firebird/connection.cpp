@@ -89,8 +89,9 @@ std::vector<unsigned char> buildBlock(unsigned kind,
 std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool create, bool forcedWrites = true)
 {
     return buildBlock(IXpbBuilder::DPB, [&](ThrowStatusWrapper& st, IXpbBuilder* b) {
-        b->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
-        b->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
+        // The login travels in the connection's character set, as every other text does.
+        b->insertString(&st, isc_dpb_user_name, encodeWin1252(login.user).constData());
+        b->insertString(&st, isc_dpb_password, encodeWin1252(login.password).constData());
         b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         b->insertInt(&st, isc_dpb_sql_dialect, kDialect);
         if (create) {
