@@ -553,10 +553,25 @@ void DataSet::writeRow()
             return m_buffer[f->index()];
         return std::nullopt;
     });
-    const qint64 changed = m_database.connection().execute(sql, params);
+    const qint64 changed =
+        executeWrite(sql, params, inserting ? WriteOperation::Insert : WriteOperation::Modify);
     if (!inserting && changed == 0)
         throw Error(QStringLiteral("The row was not found in the database: another user may have changed or "
                                    "deleted it. Cancel and reopen to see it as stored."));
+}
+
+qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, WriteOperation op)
+{
+    try {
+        return m_database.connection().execute(sql, params);
+    } catch (const fb::Error& e) {
+        QString words = errorWording ? errorWording(*this, op, e.kind()) : QString();
+        if (words.isEmpty())
+            words = generalWording(op, e.kind());
+        if (words.isEmpty())
+            throw;
+        throw DatabaseError(words, e);
+    }
 }
 
 int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const
@@ -636,7 +651,7 @@ void DataSet::remove()
             return old[f->index()];
         return std::nullopt;
     });
-    if (m_database.connection().execute(m_write.deleteSql, params) == 0)
+    if (executeWrite(m_write.deleteSql, params, WriteOperation::Delete) == 0)
         throw Error(
             QStringLiteral("The row was not found in the database: another user may have deleted it."));
     const int at = m_current;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/dataset/dberror.h"
 #include "lib/dataset/field.h"
 #include "lib/firebird/resultset.h"
 
@@ -11,6 +12,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace fb {
+class Params;
+}
 
 namespace ds {
 
@@ -84,6 +89,8 @@ public:
     Reaction beforeOpen, afterOpen, beforeClose, afterClose;
     Reaction beforeInsert, afterInsert, beforeEdit, beforePost, beforeDelete;
     Reaction beforeScroll, afterScroll;
+    // The data module's words for a write the server refused (general words where it has none).
+    ErrorWording errorWording;
 
     // Fields
     int fieldCount() const { return int(m_fields.size()); }
@@ -166,6 +173,7 @@ private:
     void dropNewRow();
     void checkRequired();
     void writeRow();
+    qint64 executeWrite(const QString& sql, const fb::Params& params, WriteOperation op);
     void resortCurrent();
     void sortAll();
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;

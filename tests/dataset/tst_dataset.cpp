@@ -389,10 +389,18 @@ void TestDataSet::refusedWriteLeavesRowUnsaved()
     d.append();
     d.fieldByName("ID")->setValue(1);
     d.fieldByName("NAME")->setValue("dup");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, d.post());
+    try {
+        d.post();
+        QFAIL("a taken number was saved");
+    } catch (const ds::DatabaseError& e) {
+        // In the user's words, with the server's own text kept as the detail.
+        QCOMPARE(e.kind(), fb::ErrorKind::DuplicateKey);
+        QCOMPARE(e.message(), "This number is already in use by another record.");
+        QVERIFY2(e.detail().contains("PRIMARY or UNIQUE KEY"), qPrintable(e.detail()));
+    }
     QCOMPARE(d.state(), DataSet::State::Insert);
     QCOMPARE(d.fieldByName("NAME")->asString(), "dup");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, d.first()); // leaving tries to save again
+    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, d.first()); // leaving tries to save again
     d.cancel();
     QCOMPARE(d.rowCount(), 1);
     QCOMPARE(d.fieldByName("NAME")->asString(), "one");
