@@ -1,16 +1,17 @@
 // Ludora: the start-up. The data module first, then the main window (which opens the patients), the
 // About box once, and the main loop until the main window closes.
 #include "data/dmodule.h"
+#include "ui/dialogprompts.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
 #include "ui/passworddialog.h"
-#include "ui/prompts.h"
 #include "ui/sobre.h"
 
 int main(int argc, char** argv)
 {
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
+    installDialogPrompts();
 
     Tdm dm;
     dm.loginSettings().setAskPassword([](const QString& user) -> std::optional<LoginSettings::Answer> {
@@ -19,9 +20,7 @@ int main(int argc, char** argv)
             return std::nullopt;
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
-    dm.AskYesNo = [](const QString& question) {
-        return prompts::yesNo(QApplication::activeWindow(), question);
-    };
+    dm.loginSettings().preload();
 
     TfrmTarn frmTarn(dm);
     frmTarn.showAbout = [&frmTarn] {
