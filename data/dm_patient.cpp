@@ -67,6 +67,10 @@ void Tdm::setUpPatients()
     };
     d.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
     d.beforePost = [this](ds::DataSet& s) { qryPacienteBeforePost(s); };
+    d.beforeScroll = [this](ds::DataSet& s) { qryPacienteBeforeScroll(s); };
+    d.errorWording = [this](const ds::DataSet&, ds::WriteOperation op, fb::ErrorKind kind) {
+        return qryPacienteErrorWording(op, kind);
+    };
     d.afterScroll = [this](ds::DataSet& s) { qryPacienteAfterScroll(s); };
 }
 
@@ -74,6 +78,16 @@ void Tdm::qryPacienteBeforePost(ds::DataSet& d)
 {
     if (d.state() == ds::DataSet::State::Insert && qryPacienteID->isNull())
         qryPacienteID->setValue(seqPaciente.next());
+}
+
+// The rows being edited on the other pages belong to the patient being left: they are saved (or a blank
+// new one dropped) before the move, and a row that cannot be saved stops the move, so the screen never
+// shows one patient's record beside another's rows.
+void Tdm::qryPacienteBeforeScroll(ds::DataSet&)
+{
+    for (ds::DataSet* detail : patientDetails())
+        if (detail->isActive())
+            detail->checkBrowseMode();
 }
 
 void Tdm::qryPacienteAfterScroll(ds::DataSet&)
@@ -88,6 +102,17 @@ void Tdm::qryPacienteAfterScroll(ds::DataSet&)
     ReopenDetail(qryHistorico, QStringLiteral("ID"));
     if (OnPacienteChange)
         OnPacienteChange();
+}
+
+QString Tdm::qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const
+{
+    const QString name = qryPacienteNOME->asString();
+    if (op == ds::WriteOperation::Delete && kind == fb::ErrorKind::StillReferenced)
+        return QStringLiteral("%1 has sessions or family records: remove those first.").arg(name);
+    if (op != ds::WriteOperation::Delete && kind == fb::ErrorKind::DuplicateKey)
+        return QStringLiteral("Patient number %1 is already in use by another patient.")
+            .arg(qryPacienteID->asInteger());
+    return {};
 }
 
 QString Tdm::qryPacienteIDGetText(const ds::Field& f, int row) const

@@ -1,5 +1,6 @@
 #include "data/dmodule.h"
 
+#include "lib/dataset/dberror.h"
 #include "lib/firebird/error.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,40 @@ ds::FieldDef Tdm::phoneField(const QString& name, const QString& label)
 {
     return {
         .name = name, .type = ds::FieldType::Text, .size = 12, .displayLabel = label, .editMask = kPhoneMask};
+}
+
+void Tdm::Reconnect()
+{
+    ZConnection1.disconnect();
+    ZConnection1.connect();
+    qryPaciente.open();
+}
+
+QList<Tdm::Unsaved> Tdm::SettlePending(const DiscardQuestion& discard)
+{
+    QList<Unsaved> kept;
+    for (ds::DataSet* d : ZConnection1.dataSets()) {
+        if (!d->isEditing())
+            continue;
+        try {
+            d->checkBrowseMode();
+        } catch (const ds::Abort&) {
+            kept.append({d->name(), QString()});
+        } catch (const std::exception& e) {
+            const QString reason = ds::userMessage(e).text;
+            if (discard && discard(reason))
+                d->cancel();
+            else
+                kept.append({d->name(), reason});
+        }
+    }
+    return kept;
+}
+
+QList<ds::DataSet*> Tdm::patientDetails()
+{
+    return {&qryBrinquedoNaConsulta, &qryPai,       &qryMae,        &qryIrmao,    &qryConsulta,
+            &qryReavaliacao,         &qryIndicacao, &qryOrientacao, &qryHistorico};
 }
 
 QStringList Tdm::PatientNames()

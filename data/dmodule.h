@@ -27,6 +27,13 @@ class Tdm : public QObject
 {
     Q_OBJECT
 
+    // The connection comes first: every dataset below is built on it. Only the data module (and the
+    // tests' and benchmarks' TdmAccess) reach it.
+    friend class TdmAccess;
+    ds::Database ZConnection1;
+    ds::Sequence ZSequence1{ZConnection1, QStringLiteral("GERADOR")};
+    ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
+
 public:
     // `programFolder`: where ludora.fdb lies (the running program's folder unless a test says otherwise).
     explicit Tdm(QString programFolder = QString(), QObject* parent = nullptr);
@@ -36,15 +43,29 @@ public:
     bool Connected() const { return ZConnection1.isConnected(); }
     void Connect() { ZConnection1.connect(); }
     // Closes every dataset in creation order (a pending row that cannot be saved is lost), then the
-    // connection.
+    // connection. Call SettlePending first where nothing may be lost.
     void Disconnect() { ZConnection1.disconnect(); }
+    // Connects again from scratch (the whole connect sequence, schema upgrade included) and reopens the
+    // patients, the first by name being current. Rows still pending are lost: settle them first.
+    void Reconnect();
+
+    // A row being edited that could not be saved, with the reason.
+    struct Unsaved
+    {
+        QString dataSet;
+        QString reason;
+    };
+    // Asked about a row that cannot be saved, with the reason; true drops the row.
+    using DiscardQuestion = std::function<bool(const QString& reason)>;
+    // Saves every row being edited or inserted, the patient before the rows that belong to it. A row that
+    // cannot be saved is dropped only when `discard` says so; the rows kept pending are returned (empty:
+    // nothing is left to lose).
+    QList<Unsaved> SettlePending(const DiscardQuestion& discard);
     LoginSettings& loginSettings() { return m_login; }
     QString databaseFile() const;
 
     // What the window layer plugs in
     std::function<void()> OnPacienteChange;
-    // Asks a Yes/No question, No being the default; true for Yes. Unset, every answer is No.
-    std::function<bool(const QString& question)> AskYesNo;
     // The number of the kind of guidance chosen on the guidance page, 0 while none.
     std::function<int()> ChosenGuidanceKind;
     void setNotesRefresh(NotesRefresh* notes) { m_notes = notes; }
@@ -57,10 +78,6 @@ public:
 
     // `AgeText`: whole days from birth to today in years of 365 days and months of 30, as "years,months".
     static QString AgeText(const QDate& birth, const QDate& today);
-
-    ds::Database ZConnection1;
-    ds::Sequence ZSequence1{ZConnection1, QStringLiteral("GERADOR")};
-    ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
 
     // Lookup tables
     ds::DataSet qryCarater{QStringLiteral("qryCarater"), ZConnection1};
@@ -118,6 +135,9 @@ public:
     void ReopenDetail(ds::DataSet& detail, const QString& param);
 
 private:
+    // The datasets that follow the current patient, the toys (which follow a session) first.
+    QList<ds::DataSet*> patientDetails();
+
     void ZConnection1BeforeConnect();
     void ZConnection1AfterConnect();
 
@@ -131,6 +151,8 @@ private:
 
     // Patients
     void qryPacienteBeforePost(ds::DataSet& d);
+    void qryPacienteBeforeScroll(ds::DataSet& d);
+    QString qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const;
     void qryPacienteAfterScroll(ds::DataSet& d);
     QString qryPacienteIDGetText(const ds::Field& f, int row) const;
     QString qryPacienteSTATUSGetText(const ds::Field& f, int row) const;

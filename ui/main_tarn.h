@@ -2,6 +2,7 @@
 
 #include "data/dmodule.h"
 #include "lib/dbwidgets/datasetaction.h"
+#include "ui/page.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,13 +17,11 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TPageCadastro;
-namespace dbw {
-class DBMemo;
-}
 
 // The main window: a control bar with the drop-down menus and Exit, seven stacked pages chosen by the
 // tab set at the bottom, and one navigator whose actions always act on the data of the page in front.
-class TfrmTarn : public QMainWindow, public NotesRefresh
+// The pages know the window only as their PageHost.
+class TfrmTarn : public QMainWindow, public NotesRefresh, public PageHost
 {
     Q_OBJECT
 
@@ -34,30 +33,27 @@ public:
     explicit TfrmTarn(Tdm& dm, QWidget* parent = nullptr);
     ~TfrmTarn() override;
 
-    Tdm& dm;
-
-    // Points the eight navigator actions at a data source.
-    void BindNavigator(ds::DataSource* source);
-    ds::DataSource* navigatorSource() const;
-    // Points the four actions of the grids' pop-up menu at a data source.
-    void BindGridMenu(ds::DataSource* source);
-    ds::DataSource* gridMenuSource() const;
-    QMenu* gridMenu() const { return popupGrid; }
-
+    // What the pages may ask of the window.
+    Tdm& dm() override { return m_dm; }
+    void BindNavigator(ds::DataSource* source) override;
+    void BindGridMenu(ds::DataSource* source) override;
+    QMenu* gridMenu() override { return popupGrid; }
+    // Opens the lookup table editor on one of the data module's lookup datasets.
+    void OpenTableEditor(const QString& title, ds::DataSet& table) override;
+    QTimer& tick() override { return Timer1; }
     // The deferred notes load: the memo of the page in front is loaded a second after the last move.
     void requestNotesRefresh() override { tmrObs.start(); }
     void cancelNotesRefresh() override { tmrObs.stop(); }
-    void registerNotesMemo(QWidget* page, dbw::DBMemo* memo);
 
-    // Opens the lookup table editor on one of the data module's lookup datasets.
-    void OpenTableEditor(const QString& title, ds::DataSet& table);
+    ds::DataSource* navigatorSource() const;
+    ds::DataSource* gridMenuSource() const;
     // The About box; the start-up and the Help menu show it.
     std::function<void()> showAbout;
 
     int currentTab() const;
     void selectTab(int index);
-    QWidget* page(int index) const;
-    TPageCadastro* registrationPage() const { return pageCadastro; }
+    TPage* page(int index) const;
+    TPageCadastro* registrationPage() const;
 
     // The start: the About box once, modally, then the window shows.
     void ShowAfterAbout();
@@ -91,8 +87,6 @@ private:
     void TabSet1Change(int index);
     void tmrObsTimer();
     void OnPacienteChange();
-    // Saves every pending row; where one cannot be saved, asks whether to drop it. False: stay open.
-    bool settlePendingRows();
 
     void buildControlBar();
     void buildPages();
@@ -110,8 +104,8 @@ private:
     QMenu* popTools = nullptr;
     QMenu* popHelp = nullptr;
     QMenu* popupGrid = nullptr;
-    TPageCadastro* pageCadastro = nullptr;
+    Tdm& m_dm;
+    QList<TPage*> m_pages;
     QList<dbw::DataSetAction*> m_navigator;
     QList<dbw::DataSetAction*> m_gridActions;
-    QList<std::pair<QPointer<QWidget>, QPointer<dbw::DBMemo>>> m_notesMemos;
 };

@@ -17,6 +17,13 @@ public:
     QStringList calls;
 };
 
+// The data module's connection, for tests that look underneath it.
+class TdmAccess
+{
+public:
+    static ds::Database& connection(Tdm& dm) { return dm.ZConnection1; }
+};
+
 // One database for a test class, emptied before each test; a data module on it with a fixed clock.
 class DataModuleFixture
 {
@@ -25,7 +32,7 @@ public:
 
     void setUpDatabase();
     void newDataModule();
-    void dropDataModule() { dm.reset(); }
+    void dropDataModule();
 
     // Rows written around the data module.
     void addPatient(int id, const QString& name, const QDate& registered = QDate(2020, 1, 1));
@@ -35,7 +42,9 @@ public:
     fb::Connection direct;
     std::unique_ptr<Tdm> dm;
     NotesRecorder notes;
+    // The questions asked through the prompt handler, and the answer each gets.
     QStringList answersAsked;
     bool answerYes = false;
+    QStringList errorsShown;
     int patientChanges = 0;
 };

@@ -1,5 +1,6 @@
-#include "data/dmodule.h"
 #include "lib/firebird/error.h"
+#include "lib/interaction/prompts.h"
+#include "tests/data/datamodulefixture.h"
 #include "tests/support/tempdatabase.h"
 
 #include <QDir>
@@ -16,9 +17,47 @@ private slots:
     void wrongPasswordShowsServerText();
     void missingDatabaseShowsServerText();
     void failedUpgradeLeavesConnectionClosed();
+    void passwordFromTheStoreOrAskedOnce_data();
+    void passwordFromTheStoreOrAskedOnce();
 };
 
 namespace {
+
+// A keyring of the test's own: what it holds, whether it takes new secrets, what it was given.
+class FakeStore : public SecretStore
+{
+public:
+    std::optional<QString> held;
+    bool refuses = false;
+    int reads = 0;
+    QStringList written;
+    std::optional<QString> read(const QString&) override
+    {
+        ++reads;
+        return held;
+    }
+    bool write(const QString&, const QString& secret, QString& error) override
+    {
+        if (refuses) {
+            error = QStringLiteral("no keyring running");
+            return false;
+        }
+        written << secret;
+        return true;
+    }
+};
+
+// Takes the password out of the environment for one test, so the login comes from the store.
+class PasswordOutOfEnvironment
+{
+public:
+    PasswordOutOfEnvironment() : m_password(qgetenv("ISC_PASSWORD")) { qunsetenv("ISC_PASSWORD"); }
+    ~PasswordOutOfEnvironment() { qputenv("ISC_PASSWORD", m_password); }
+    QString password() const { return QString::fromUtf8(m_password); }
+
+private:
+    QByteArray m_password;
+};
 
 int emailColumns(fb::Connection& c)
 {
@@ -41,7 +80,7 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
     Tdm dm(db.folder());
     dm.Connect();
     QCOMPARE(emailColumns(direct), 1);
-    const fb::ResultSet rs = dm.ZConnection1.connection().select("select EMAIL from PACIENTE");
+    const fb::ResultSet rs = TdmAccess::connection(dm).connection().select("select EMAIL from PACIENTE");
     QVERIFY(rs.rows[0][0].isNull());
     QVERIFY(rs.columns[0].nullable);
     QCOMPARE(rs.columns[0].length, 60);
@@ -61,7 +100,7 @@ void TestConnection::databaseIsTheFileBesideTheProgram()
     Tdm dm(db.folder());
     dm.qryCarater.open();
     QDir::setCurrent(before);
-    QCOMPARE(dm.ZConnection1.databaseName(), "localhost:" + db.filePath());
+    QCOMPARE(TdmAccess::connection(dm).databaseName(), "localhost:" + db.filePath());
 }
 
 void TestConnection::wrongPasswordShowsServerText()
@@ -105,6 +144,54 @@ void TestConnection::failedUpgradeLeavesConnectionClosed()
     QVERIFY_THROWS_EXCEPTION(fb::Error, dm.qryCarater.open());
     QVERIFY(!dm.Connected());
     QVERIFY(!dm.qryCarater.isActive());
+}
+
+void TestConnection::passwordFromTheStoreOrAskedOnce_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("storeRefuses");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("kept in the store") << true << false << false << 0 << 0 << 0;
+    QTest::newRow("asked, not kept") << false << false << false << 1 << 0 << 0;
+    QTest::newRow("asked and kept") << false << true << false << 1 << 1 << 0;
+    QTest::newRow("asked, the store refuses: told") << false << true << true << 1 << 0 << 1;
+}
+
+void TestConnection::passwordFromTheStoreOrAskedOnce()
+{
+    QFETCH(bool, held);
+    QFETCH(bool, remember);
+    QFETCH(bool, storeRefuses);
+    QFETCH(int, asked);
+    QFETCH(int, kept);
+    QFETCH(int, messages);
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    prompts::ScriptedScope shown;
+    auto store = std::make_unique<FakeStore>();
+    FakeStore& keyring = *store;
+    if (held)
+        keyring.held = environment.password();
+    keyring.refuses = storeRefuses;
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::move(store));
+    int asks = 0;
+    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
+        ++asks;
+        return LoginSettings::Answer{environment.password(), remember};
+    });
+    dm.loginSettings().preload();
+    dm.Connect();
+    dm.Disconnect();
+    dm.Connect(); // asked once a run
+    QVERIFY(dm.Connected());
+    QCOMPARE(asks, asked);
+    QCOMPARE(keyring.reads, 1);
+    QCOMPARE(keyring.written.size(), kept);
+    QCOMPARE(shown->shown.size(), messages);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

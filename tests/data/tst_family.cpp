@@ -98,7 +98,7 @@ void TestFamily::secondMotherRefusedByServer()
     dm->qryPaciente.open();
     dm->qryMae.append();
     dm->qryMae.fieldByName("NOME")->setValue("Joana");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, dm->qryMae.post());
+    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, dm->qryMae.post());
     QCOMPARE(dm->qryMae.state(), ds::DataSet::State::Insert);
     QCOMPARE(dm->qryMae.fieldByName("NOME")->asString(), "Joana");
 }

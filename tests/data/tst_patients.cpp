@@ -21,7 +21,7 @@ private slots:
     void statusTexts();
     void requiredFieldsInOrder();
     void detailsFollowTheCurrentPatient();
-    void failedDetailSaveStopsTheReopening();
+    void failedDetailSaveStopsTheMove();
     void emailStoredByInsertAndModify();
     void changedNumberKeepsThePatientsRows();
     void patientWithRowsCannotBeDeleted();
@@ -173,7 +173,7 @@ void TestPatients::detailsFollowTheCurrentPatient()
     addPatient(1, "Ana");
     direct.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Rui', '2012-01-01')");
     QStringList opened;
-    for (ds::DataSet* d : dm->ZConnection1.dataSets())
+    for (ds::DataSet* d : TdmAccess::connection(*dm).dataSets())
         connect(d, &ds::DataSet::reset, this, [&opened, d] {
             if (d->isActive())
                 opened << d->name();
@@ -200,7 +200,7 @@ void TestPatients::detailsFollowTheCurrentPatient()
     QCOMPARE(dm->qryHistorico.param("ID").toInt(), 101);
 }
 
-void TestPatients::failedDetailSaveStopsTheReopening()
+void TestPatients::failedDetailSaveStopsTheMove()
 {
     addPatient(1, "Ana");
     addPatient(2, "Bia");
@@ -214,10 +214,18 @@ void TestPatients::failedDetailSaveStopsTheReopening()
     } catch (const ds::Error& e) {
         QCOMPARE(e.message(), "Field 'DATE' must have a value");
     }
-    QCOMPARE(dm->qryPacienteNOME->asString(), "Bia");
-    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 2);       // reopened before the failure
-    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1); // left as it was
+    // The screen stays whole on the patient whose row it is, the row still waiting to be completed.
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
+    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 1);
+    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1);
+    QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Insert);
     QCOMPARE(patientChanges, 0);
+    // Completed, the row is filed under its own patient and the move goes through.
+    dm->qryConsulta.fieldByName("DATA")->setValue(QDate(2026, 3, 1));
+    dm->qryPaciente.next();
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Bia");
+    QCOMPARE(scalar("select PACIENTE from CONSULTA"), 1);
+    QCOMPARE(patientChanges, 1);
 }
 
 void TestPatients::emailStoredByInsertAndModify()
@@ -257,8 +265,9 @@ void TestPatients::patientWithRowsCannotBeDeleted()
     try {
         dm->qryPaciente.remove();
         QFAIL("deleted a patient with a case history");
-    } catch (const fb::Error& e) {
-        QVERIFY2(e.message().contains("FK_HISTORICO_PACIENTE"), qPrintable(e.message()));
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), "Ana has sessions or family records: remove those first.");
+        QVERIFY2(e.detail().contains("FK_HISTORICO_PACIENTE"), qPrintable(e.detail()));
     }
     QCOMPARE(dm->qryPaciente.rowCount(), 1);
     QCOMPARE(scalar("select count(*) from HISTORICO"), 1);
