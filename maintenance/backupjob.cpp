@@ -43,13 +43,16 @@ QString failureDetail(const GbakResult& result)
 
 } // namespace
 
-BackupOutcome BackupJob::run(const QString& target, bool verify)
+BackupOutcome BackupJob::run(const QString& chosen, bool verify)
 {
+    // An absolute path: the tool can never take it for one of its switches.
+    const QString target = QFileInfo(chosen).absoluteFilePath();
     const QString keptText = QFileInfo::exists(target)
                                  ? QStringLiteral("The file %1 was left as it was.").arg(target)
                                  : QStringLiteral("No file was written.");
     BackupOutcome outcome;
-    outcome.counts = m_dm.CountRows();
+    if (verify)
+        outcome.counts = m_dm.CountRows(); // as close as can be to the moment the tool reads the data
 
     const QString partial = temporaryBeside(target);
     const QString database = QStringLiteral("localhost:") + m_dm.databaseFile();

@@ -4,15 +4,12 @@
 
 namespace maint {
 
-struct BackupOutcome
+// `counts`: the rows of the data when the backup began (counted only for a check).
+struct BackupOutcome : CountedRows
 {
-    Tdm::RowCounts counts; // the rows of the data when the backup began
     bool checked = false;  // a copy was restored from the backup and counted
     bool verified = false; // ... and it holds as many rows in every table as the data
     QStringList differences;
-
-    qint64 patients() const { return counts.value(QStringLiteral("PACIENTE")); }
-    qint64 sessions() const { return counts.value(QStringLiteral("CONSULTA")); }
 };
 
 // A backup of the data module's database. The tool writes a temporary file beside the chosen one; only

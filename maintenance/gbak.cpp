@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -51,38 +50,33 @@ QByteArray passwordLine(const QString& password)
 
 QString findGbak(const QString& programFolder)
 {
-    const QString beside = QDir(programFolder).absoluteFilePath(kGbakName);
-    if (isProgram(beside))
-        return beside;
-    const QString onPath = QStandardPaths::findExecutable(kGbakName);
-    if (!onPath.isEmpty())
-        return onPath;
-    const QString installed = QStringLiteral("/opt/firebird/bin/") + kGbakName;
-    return isProgram(installed) ? installed : QString();
+    // Only where the program or the server's installation put it: the tool is handed the password.
+    const QStringList places = {QDir(programFolder).absoluteFilePath(kGbakName),
+                                QStringLiteral("/opt/firebird/bin/") + kGbakName,
+                                QStringLiteral("/usr/bin/") + kGbakName};
+    for (const QString& place : places)
+        if (isProgram(place))
+            return place;
+    return {};
 }
+
+namespace {
+
+QStringList gbakArguments(const QString& mode, const QString& user, const QString& from, const QString& to)
+{
+    return {mode, QStringLiteral("-v"), QStringLiteral("-user"), user, kFetchPassword, kStdin, from, to};
+}
+
+} // namespace
 
 QStringList backupArguments(const QString& user, const QString& database, const QString& file)
 {
-    return {QStringLiteral("-b"),
-            QStringLiteral("-v"),
-            QStringLiteral("-user"),
-            user,
-            kFetchPassword,
-            kStdin,
-            database,
-            file};
+    return gbakArguments(QStringLiteral("-b"), user, database, file);
 }
 
 QStringList restoreArguments(const QString& user, const QString& file, const QString& database)
 {
-    return {QStringLiteral("-c"),
-            QStringLiteral("-v"),
-            QStringLiteral("-user"),
-            user,
-            kFetchPassword,
-            kStdin,
-            file,
-            database};
+    return gbakArguments(QStringLiteral("-c"), user, file, database);
 }
 
 QString GbakResult::message() const

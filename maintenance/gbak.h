@@ -16,7 +16,8 @@ namespace maint {
 extern const QString kGbakName;
 extern const QString kGbakNotFound;
 
-// The tool beside the program, else the Firebird installation's; empty when there is none.
+// The tool beside the program, else the Firebird installation's (not whatever the search path finds);
+// empty when there is none.
 QString findGbak(const QString& programFolder);
 
 // A backup of `database` (as the connection reaches it) into `file`, and a restore of `file` into a new

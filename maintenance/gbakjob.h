@@ -10,6 +10,15 @@
 
 namespace maint {
 
+// Rows of every table, with the two figures the user is shown.
+struct CountedRows
+{
+    Tdm::RowCounts counts;
+
+    qint64 patients() const { return counts.value(QStringLiteral("PACIENTE")); }
+    qint64 sessions() const { return counts.value(QStringLiteral("CONSULTA")); }
+};
+
 // The user stopped the job; nothing was changed. The message says so.
 class Cancelled : public ds::Error
 {

@@ -15,8 +15,10 @@ const QString kLeftAsTheyWere = QStringLiteral(" The current data were left as t
 
 const QString RestoreJob::kSafetyCopyName = QStringLiteral("ludora-before-restore.fdb");
 
-RestoreOutcome RestoreJob::run(const QString& backup)
+RestoreOutcome RestoreJob::run(const QString& chosen)
 {
+    // An absolute path: the tool can never take it for one of its switches.
+    const QString backup = QFileInfo(chosen).absoluteFilePath();
     if (!QFileInfo(backup).isFile())
         throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(backup) + kLeftAsTheyWere);
 

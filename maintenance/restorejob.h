@@ -4,13 +4,10 @@
 
 namespace maint {
 
-struct RestoreOutcome
+// `counts`: the rows of the restored data.
+struct RestoreOutcome : CountedRows
 {
-    Tdm::RowCounts counts; // the rows of the restored data
-    QString safetyCopy;    // where the data as they were before the restore were kept
-
-    qint64 patients() const { return counts.value(QStringLiteral("PACIENTE")); }
-    qint64 sessions() const { return counts.value(QStringLiteral("CONSULTA")); }
+    QString safetyCopy; // where the data as they were before the restore were kept
 };
 
 // Replaces the data module's database with the contents of a backup, without ever leaving it damaged:
