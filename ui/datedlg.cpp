@@ -2,6 +2,7 @@
 
 #include "lib/dataset/dataset.h"
 #include "ui/dateentryedit.h"
+#include "ui/dialogcontrols.h"
 #include "ui/prompts.h"
 
 #include <QCheckBox>
@@ -25,15 +26,6 @@ QString wrapped(const QString& text, const QFontMetrics& metrics, int width)
             lines.append(word);
     }
     return lines.join(u'\n');
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    button->setGeometry(geometry);
-    return button;
 }
 
 // The first row, in the dataset's order, whose date in whole days passes `wanted`; rows without a date
@@ -73,10 +65,8 @@ TDataDlg::TDataDlg(QWidget* parent) : QDialog(parent)
     lblInforme->setBuddy(DateEntryEdit1);
 
     const QString findNext = QStringLiteral("Find next date if the desired date don't exists");
-    chkRetornarProxima = new QCheckBox(this);
-    chkRetornarProxima->setObjectName(QStringLiteral("chkRetornarProxima"));
-    chkRetornarProxima->setAccessibleName(findNext);
-    chkRetornarProxima->setGeometry(16, 45, 217, 24);
+    chkRetornarProxima =
+        makeCheckBox(QStringLiteral("chkRetornarProxima"), findNext, QRect(16, 45, 217, 24), this);
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, chkRetornarProxima) +
                           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, chkRetornarProxima);
     chkRetornarProxima->setText(wrapped(findNext, chkRetornarProxima->fontMetrics(), 217 - indicator - 2));

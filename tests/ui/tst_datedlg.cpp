@@ -1,6 +1,7 @@
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
 #include "tests/support/tempdatabase.h"
+#include "tests/ui/datetyping.h"
 #include "ui/datedlg.h"
 #include "ui/dateentryedit.h"
 #include "ui/prompts.h"
@@ -129,11 +130,7 @@ void TestDateDlg::whenDialogOpens(std::function<void(TDataDlg&)> inside)
 
 void TestDateDlg::type(TDataDlg& dialog, const QString& digits)
 {
-    TDateEntryEdit* box = dialog.DateEntryEdit1;
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    box->setCursorPosition(0);
-    QTest::keyClicks(box, digits);
+    typeDate(dialog.DateEntryEdit1, digits);
 }
 
 std::unique_ptr<ds::DataSet> TestDateDlg::visits(const QString& select)

@@ -1,3 +1,4 @@
+#include "tests/ui/datetyping.h"
 #include "ui/dateentryedit.h"
 
 #include <QApplication>
@@ -59,7 +60,6 @@ private slots:
 
 private:
     void showForm();
-    // Replaces the box's digits with `digits` as typed keys (the separators are skipped by the mask).
     void type(const QString& digits);
     void leaveByTab();
 
@@ -98,10 +98,7 @@ void TestDateEntryEdit::showForm()
 
 void TestDateEntryEdit::type(const QString& digits)
 {
-    box()->selectAll();
-    QTest::keyClick(box(), Qt::Key_Delete);
-    box()->setCursorPosition(0);
-    QTest::keyClicks(box(), digits);
+    typeDate(box(), digits);
 }
 
 void TestDateEntryEdit::leaveByTab()
@@ -328,8 +325,7 @@ void TestDateEntryEdit::escapeWithNothingTypedReachesTheWindow()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     inDialog->setFocus();
-    inDialog->setCursorPosition(0);
-    QTest::keyClicks(inDialog, "0101");
+    typeDate(inDialog, "0101");
     QTest::keyClick(inDialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible());
     QCOMPARE(inDialog->Text().trimmed(), QString());
@@ -349,8 +345,7 @@ void TestDateEntryEdit::defaultButtonWaitsForAValidDate()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     inDialog->setFocus();
-    inDialog->setCursorPosition(0);
-    QTest::keyClicks(inDialog, "31022008");
+    typeDate(inDialog, "31022008");
     QTest::keyClick(inDialog, Qt::Key_Return);
     QCOMPARE(m_beeps, 1);
     QVERIFY(dialog.isVisible());
@@ -361,10 +356,7 @@ void TestDateEntryEdit::defaultButtonWaitsForAValidDate()
     QVERIFY(dialog.isVisible());
     QCOMPARE(inDialog->displayText(), "31/02/2008");
 
-    inDialog->selectAll();
-    QTest::keyClick(inDialog, Qt::Key_Delete);
-    inDialog->setCursorPosition(0);
-    QTest::keyClicks(inDialog, "200508");
+    typeDate(inDialog, "200508");
     QTest::keyClick(inDialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(inDialog->Value(), ds::toDayCount(QDate(2008, 5, 20)));
