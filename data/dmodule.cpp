@@ -1,5 +1,6 @@
 #include "data/dmodule.h"
 
+#include "lib/dataset/datevalue.h"
 #include "lib/dataset/dberror.h"
 #include "lib/firebird/error.h"
 
@@ -158,8 +159,8 @@ QStringList Tdm::PatientNames()
 
 QString Tdm::AgeText(const QDate& birth, const QDate& today)
 {
-    const qint64 days = birth.daysTo(today);
-    return QStringLiteral("%1,%2").arg(days / 365).arg((days % 365) / 30);
+    const std::optional<ds::Age> age = ds::ageBetween(birth, today);
+    return age ? QStringLiteral("%1,%2").arg(age->years).arg(age->months) : QString();
 }
 
 void Tdm::qryBrinquedoNaConsultaBeforePost(ds::DataSet& d)
