@@ -1,7 +1,7 @@
 #include "lib/report/layout.h"
-#include "lib/report/preview_dialog.h"
 #include "lib/report/report_file.h"
 #include "lib/report/template_json.h"
+#include "lib/reportview/preview_dialog.h"
 #include "tests/report/report_fixtures.h"
 
 #include <QAction>

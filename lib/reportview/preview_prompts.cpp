@@ -1,4 +1,4 @@
-#include "lib/report/preview_prompts.h"
+#include "lib/reportview/preview_prompts.h"
 
 #include <QApplication>
 #include <QFileDialog>
