@@ -202,4 +202,4 @@ void ReportPreviewTest::showsBuildErrorsWhenOpened()
 }
 
 QTEST_MAIN(ReportPreviewTest)
-#include "test_report_preview.moc"
+#include "tst_report_preview.moc"
