@@ -300,6 +300,11 @@ void TfrmTarn::selectTab(int index)
     TabSet1->setCurrentIndex(index); // runs TabSet1Change
 }
 
+QAction* TfrmTarn::reportEntry(PatientReport report)
+{
+    return m_reportEntries.value(report);
+}
+
 TPage* TfrmTarn::page(int index) const
 {
     return m_pages.value(index);

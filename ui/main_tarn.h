@@ -4,6 +4,7 @@
 #include "lib/dbwidgets/datasetaction.h"
 #include "ui/page.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStyle>
@@ -44,6 +45,7 @@ public:
     // The deferred notes load: the memo of the page in front is loaded a second after the last move.
     void requestNotesRefresh() override { tmrObs.start(); }
     void cancelNotesRefresh() override { tmrObs.stop(); }
+    QAction* reportEntry(PatientReport report) override;
 
     ds::DataSource* navigatorSource() const;
     ds::DataSource* gridMenuSource() const;
@@ -108,4 +110,5 @@ private:
     QList<TPage*> m_pages;
     QList<dbw::DataSetAction*> m_navigator;
     QList<dbw::DataSetAction*> m_gridActions;
+    QHash<PatientReport, QAction*> m_reportEntries; // the Reports menu's entries, once it has them
 };
