@@ -25,6 +25,8 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
         if (e.hasGdsCode(loginRefused))
             m_login.forgetPassword();
     };
+    connect(&ZConnection1, &ds::Database::connected, this, [this] { emit connectionChanged(true); });
+    connect(&ZConnection1, &ds::Database::disconnected, this, [this] { emit connectionChanged(false); });
     setUpLookupTables();
     setUpPatients();
     setUpFamily();

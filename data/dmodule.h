@@ -49,6 +49,11 @@ public:
     // patients, the first by name being current. Rows still pending are lost: settle them first.
     void Reconnect();
 
+signals:
+    // The connection to the server was made or closed.
+    void connectionChanged(bool connected);
+
+public:
     // A row being edited that could not be saved, with the reason.
     struct Unsaved
     {
@@ -151,6 +156,8 @@ private:
 
     // Patients
     void qryPacienteBeforePost(ds::DataSet& d);
+    void qryPacienteBeforeDelete(ds::DataSet& d);
+    qint64 FreePatientNumber();
     void qryPacienteBeforeScroll(ds::DataSet& d);
     QString qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const;
     void qryPacienteAfterScroll(ds::DataSet& d);

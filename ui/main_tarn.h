@@ -89,17 +89,22 @@ private:
     void TabSet1Change(int index);
     void tmrObsTimer();
     void OnPacienteChange();
+    // Without a connection the window says so and offers to connect again.
+    void showConnectionState();
+    void connectAgain();
 
     void buildControlBar();
     void buildPages();
     void buildNavigator();
     void buildGridMenu();
+    QWidget* buildNotConnectedBar();
     void fillTablesMenu();
     QToolButton* addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon);
 
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QTabBar* TabSet1 = nullptr;
+    QWidget* notConnectedBar = nullptr;
     QStackedWidget* pageList = nullptr;
     QMenu* popTabelas = nullptr;
     QMenu* popRelat = nullptr;
