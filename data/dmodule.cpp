@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 
 const QString Tdm::kDatabaseFileName = QStringLiteral("ludora.fdb");
 const QString Tdm::kEmailCheckSql = QStringLiteral(
@@ -41,15 +42,27 @@ Tdm::~Tdm()
 
 QString Tdm::databaseFile() const
 {
-    const QString folder =
-        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
-    return QDir(folder).absoluteFilePath(kDatabaseFileName);
+    if (!m_programFolder.isEmpty())
+        return QDir(m_programFolder).absoluteFilePath(kDatabaseFileName);
+    const QString configured = QSettings().value(QStringLiteral("database/path")).toString();
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(kDatabaseFileName);
 }
 
-// The server, not the embedded engine, must open the file: only the server checks the password.
+QString Tdm::databaseHost() const
+{
+    if (!m_programFolder.isEmpty())
+        return QStringLiteral("localhost");
+    const QString host = QSettings().value(QStringLiteral("database/host")).toString().trimmed();
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+// Always through a server, never the embedded engine: only the server checks the password. The host is
+// this machine unless the settings name the practice's database computer.
 void Tdm::ZConnection1BeforeConnect()
 {
-    ZConnection1.setDatabaseName(QStringLiteral("localhost:") + databaseFile());
+    ZConnection1.setDatabaseName(databaseHost() + u':' + databaseFile());
     ZConnection1.setLogin(m_login.resolve());
 }
 

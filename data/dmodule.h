@@ -35,7 +35,8 @@ class Tdm : public QObject
     ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
 
 public:
-    // `programFolder`: where ludora.fdb lies (the running program's folder unless a test says otherwise).
+    // `programFolder`: where ludora.fdb lies (from the settings, else the running program's folder, unless a
+    // test says otherwise).
     explicit Tdm(QString programFolder = QString(), QObject* parent = nullptr);
     ~Tdm() override;
 
@@ -67,7 +68,10 @@ public:
     // nothing is left to lose).
     QList<Unsaved> SettlePending(const DiscardQuestion& discard);
     LoginSettings& loginSettings() { return m_login; }
+    // Where the database lies: the settings "database/host" (default this machine) and "database/path"
+    // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
+    QString databaseHost() const;
 
     // What the window layer plugs in
     std::function<void()> OnPacienteChange;
