@@ -19,6 +19,7 @@ private slots:
     void numberRules();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void secondWorkstationCannotOverwrite();
     void numberText_data();
     void numberText();
     void statusTexts_data();
@@ -132,6 +133,32 @@ void TestPatients::deleteAsksFirst()
     }
     QCOMPARE(answersAsked, QStringList{"Delete patient Ana?"});
     QCOMPARE(scalar("select count(*) from PACIENTE"), answer ? 0 : 1);
+}
+
+void TestPatients::secondWorkstationCannotOverwrite()
+{
+    addPatient(1, "Ana");
+    direct.execute(
+        "INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (5, '2025-01-01', 1, 'first')");
+    Tdm other(db->folder()); // a second workstation, opened before the first one saves
+    other.qryPaciente.open();
+    dm->qryPaciente.open();
+    dm->qryPacienteNOME->setValue("Ana Souza");
+    dm->qryPaciente.post();
+    dm->qryConsulta.fieldByName("OBSERVACOES")->setValue("notes of the first");
+    dm->qryConsulta.post();
+
+    other.qryPaciente.fieldByName("ENDERECO")->setValue("Rua Nova, 10");
+    QVERIFY_THROWS_EXCEPTION(ds::ConflictError, other.qryPaciente.post());
+    other.qryConsulta.fieldByName("OBSERVACOES")->setValue("notes of the second");
+    QVERIFY_THROWS_EXCEPTION(ds::ConflictError, other.qryConsulta.post());
+    QCOMPARE(other.qryPaciente.fieldByName("ENDERECO")->asString(), "Rua Nova, 10"); // kept on screen
+    const auto row = direct.select("select NOME, ENDERECO from PACIENTE").rows[0];
+    QCOMPARE(row[0].toString(), "Ana Souza");
+    QVERIFY(row[1].isNull());
+    QCOMPARE(direct.select("select OBSERVACOES from CONSULTA").rows[0][0].toString(), "notes of the first");
+    other.qryPaciente.cancel();
+    other.qryConsulta.cancel();
 }
 
 void TestPatients::numberText_data()
