@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    LoginSettings::takePasswordFromEnvironment(); // before anything can start a program
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
     installDialogPrompts();

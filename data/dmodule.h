@@ -36,7 +36,8 @@ class Tdm : public QObject
     ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
 
 public:
-    // `programFolder`: where ludora.fdb lies (the running program's folder unless a test says otherwise).
+    // `programFolder`: where ludora.fdb lies (from the settings, else the running program's folder, unless a
+    // test says otherwise).
     explicit Tdm(QString programFolder = QString(), QObject* parent = nullptr);
     ~Tdm() override;
 
@@ -50,6 +51,11 @@ public:
     // patients, the first by name being current. Rows still pending are lost: settle them first.
     void Reconnect();
 
+signals:
+    // The connection to the server was made or closed.
+    void connectionChanged(bool connected);
+
+public:
     // A row being edited that could not be saved, with the reason.
     struct Unsaved
     {
@@ -63,7 +69,10 @@ public:
     // nothing is left to lose).
     QList<Unsaved> SettlePending(const DiscardQuestion& discard);
     LoginSettings& loginSettings() { return m_login; }
+    // Where the database lies: the settings "database/host" (default this machine) and "database/path"
+    // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
+    QString databaseHost() const;
 
     // Checks around backup and restore. Every table the program keeps, as the schema creates them.
     static const QStringList kTables;
@@ -166,6 +175,8 @@ private:
 
     // Patients
     void qryPacienteBeforePost(ds::DataSet& d);
+    void qryPacienteBeforeDelete(ds::DataSet& d);
+    qint64 FreePatientNumber();
     void qryPacienteBeforeScroll(ds::DataSet& d);
     QString qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const;
     void qryPacienteAfterScroll(ds::DataSet& d);

@@ -1,8 +1,35 @@
 #include "data/loginsettings.h"
 
+#include "lib/dataset/error.h"
 #include "lib/interaction/prompts.h"
 
 #include <QSettings>
+
+namespace {
+
+std::optional<QString>& passwordTakenFromEnvironment()
+{
+    static std::optional<QString> password;
+    return password;
+}
+
+// A password given by the environment: still in it (tests, tools), or taken out of it at start.
+std::optional<QString> environmentPassword()
+{
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return qEnvironmentVariable("ISC_PASSWORD");
+    return passwordTakenFromEnvironment();
+}
+
+} // namespace
+
+void LoginSettings::takePasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return;
+    passwordTakenFromEnvironment() = qEnvironmentVariable("ISC_PASSWORD");
+    qunsetenv("ISC_PASSWORD");
+}
 
 LoginSettings::LoginSettings(std::unique_ptr<SecretStore> store) : m_store(std::move(store)) {}
 
@@ -30,7 +57,7 @@ QString LoginSettings::userName()
 
 void LoginSettings::preload()
 {
-    if (qEnvironmentVariableIsSet("ISC_PASSWORD") || m_storeRead || m_password)
+    if (environmentPassword() || m_storeRead || m_password)
         return;
     m_storeRead = true;
     m_password = store().read(userName());
@@ -40,28 +67,33 @@ void LoginSettings::preload()
 fb::Login LoginSettings::resolve()
 {
     const QString user = userName();
-    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return {user, qEnvironmentVariable("ISC_PASSWORD")};
+    // A password from the environment is used until the server refuses it; then the user is asked.
+    const std::optional<QString> given = environmentPassword();
+    m_fromEnvironment = given && given != m_refusedEnvironmentPassword;
+    if (m_fromEnvironment)
+        return {user, *given};
     if (!m_password && !m_storeRefused && !m_storeRead)
         preload();
-    if (!m_password && m_ask) {
-        if (auto answer = m_ask(user)) {
-            m_password = answer->password;
-            QString error;
-            if (answer->remember && !store().write(user, answer->password, error))
-                prompts::message(
-                    nullptr,
-                    QStringLiteral("The password could not be kept in the keyring (%1). It will be "
-                                   "asked again at the next start.")
-                        .arg(error),
-                    prompts::Icon::Warning);
-        }
+    if (!m_password) {
+        const std::optional<Answer> answer = m_ask ? m_ask(user) : std::nullopt;
+        if (!answer)
+            throw ds::Abort(); // declined: the program stays unconnected until asked again
+        m_password = answer->password;
+        QString error;
+        if (answer->remember && !store().write(user, answer->password, error))
+            prompts::message(nullptr,
+                             QStringLiteral("The password could not be kept in the keyring (%1). It will be "
+                                            "asked again at the next start.")
+                                 .arg(error),
+                             prompts::Icon::Warning);
     }
     return {user, m_password.value_or(QString())};
 }
 
 void LoginSettings::forgetPassword()
 {
+    if (m_fromEnvironment)
+        m_refusedEnvironmentPassword = environmentPassword();
     m_storeRefused = m_storeRefused || m_fromStore;
     m_fromStore = false;
     m_password.reset();

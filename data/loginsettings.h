@@ -27,7 +27,13 @@ public:
     explicit LoginSettings(std::unique_ptr<SecretStore> store = nullptr);
     ~LoginSettings();
 
+    // The login for the next connect. Throws ds::Abort when the user declines to give a password: no
+    // empty password is tried.
     fb::Login resolve();
+    // Moves a password given in ISC_PASSWORD out of the process's environment into the program's
+    // memory, so that no program started from here (a browser, a mail client, gbak) inherits it. The
+    // start-up calls it first thing.
+    static void takePasswordFromEnvironment();
     void setAskPassword(AskPassword ask) { m_ask = std::move(ask); }
     // Reads the store now, before any window is open, so that connecting later need not wait for it.
     void preload();
@@ -46,4 +52,6 @@ private:
     bool m_storeRead = false;
     bool m_fromStore = false;
     bool m_storeRefused = false; // the server refused the stored password: ask instead
+    bool m_fromEnvironment = false;
+    std::optional<QString> m_refusedEnvironmentPassword; // asked for instead while it stays the same
 };

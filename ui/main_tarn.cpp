@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -78,6 +80,7 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pageList, 1);
+    layout->addWidget(buildNotConnectedBar());
     layout->addWidget(ToolBar2);
     layout->addWidget(TabSet1);
     setCentralWidget(central);
@@ -109,7 +112,40 @@ void TfrmTarn::FormCreate()
     dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
     selectTab(0);
     m_dm.OnPacienteChange = [this] { OnPacienteChange(); };
+    connect(&m_dm, &Tdm::connectionChanged, this, &TfrmTarn::showConnectionState);
+    showConnectionState();
     Timer1.start();
+}
+
+QWidget* TfrmTarn::buildNotConnectedBar()
+{
+    notConnectedBar = new QWidget(this);
+    notConnectedBar->setObjectName(QStringLiteral("notConnectedBar"));
+    auto* layout = new QHBoxLayout(notConnectedBar);
+    layout->setContentsMargins(6, 2, 6, 2);
+    auto* text = new QLabel(QStringLiteral("Not connected"), notConnectedBar);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    auto* button = new QPushButton(QStringLiteral("&Connect"), notConnectedBar);
+    button->setObjectName(QStringLiteral("btnConnect"));
+    connect(button, &QPushButton::clicked, this, &TfrmTarn::connectAgain);
+    layout->addWidget(text);
+    layout->addStretch();
+    layout->addWidget(button);
+    notConnectedBar->hide();
+    return notConnectedBar;
+}
+
+void TfrmTarn::showConnectionState()
+{
+    notConnectedBar->setVisible(!m_dm.Connected());
+}
+
+void TfrmTarn::connectAgain()
+{
+    dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+    showConnectionState();
 }
 
 // ---- building ---------------------------------------------------------------------------------------
@@ -316,6 +352,11 @@ void TfrmTarn::selectTab(int index)
         return;
     }
     TabSet1->setCurrentIndex(index); // runs TabSet1Change
+}
+
+QAction* TfrmTarn::reportEntry(PatientReport report)
+{
+    return m_reportEntries.value(report);
 }
 
 TPage* TfrmTarn::page(int index) const

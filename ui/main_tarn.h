@@ -4,6 +4,7 @@
 #include "lib/dbwidgets/datasetaction.h"
 #include "ui/page.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStyle>
@@ -47,6 +48,7 @@ public:
     // The deferred notes load: the memo of the page in front is loaded a second after the last move.
     void requestNotesRefresh() override { tmrObs.start(); }
     void cancelNotesRefresh() override { tmrObs.stop(); }
+    QAction* reportEntry(PatientReport report) override;
 
     ds::DataSource* navigatorSource() const;
     ds::DataSource* gridMenuSource() const;
@@ -93,17 +95,22 @@ private:
     void TabSet1Change(int index);
     void tmrObsTimer();
     void OnPacienteChange();
+    // Without a connection the window says so and offers to connect again.
+    void showConnectionState();
+    void connectAgain();
 
     void buildControlBar();
     void buildPages();
     void buildNavigator();
     void buildGridMenu();
+    QWidget* buildNotConnectedBar();
     void fillTablesMenu();
     QToolButton* addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon);
 
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QTabBar* TabSet1 = nullptr;
+    QWidget* notConnectedBar = nullptr;
     QStackedWidget* pageList = nullptr;
     QMenu* popTabelas = nullptr;
     QMenu* popRelat = nullptr;
@@ -117,4 +124,5 @@ private:
     QList<TPage*> m_pages;
     QList<dbw::DataSetAction*> m_navigator;
     QList<dbw::DataSetAction*> m_gridActions;
+    QHash<PatientReport, QAction*> m_reportEntries; // the Reports menu's entries, once it has them
 };

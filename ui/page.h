@@ -3,6 +3,7 @@
 #include <QShowEvent>
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QTimer;
 class Tdm;
@@ -13,6 +14,17 @@ class DataSource;
 namespace dbw {
 class DBMemo;
 }
+
+// The patient's reports, as the Reports menu lists them.
+enum class PatientReport
+{
+    GeneralData,
+    Session,
+    Revaluations,
+    Recommendations,
+    Guidelines,
+    CaseHistory
+};
 
 // What a page may ask of the window that holds it.
 class PageHost
@@ -30,6 +42,9 @@ public:
     virtual QTimer& tick() = 0;
     // Loads the notes memo of the page in front a second after the last move.
     virtual void requestNotesRefresh() = 0;
+    // The Reports menu's entry for a report: a page's Print button acts exactly as a click on it.
+    // Null while the program has no such entry.
+    virtual QAction* reportEntry(PatientReport report) = 0;
 };
 
 // One page of the main window. `pageShow` runs each time the page comes in front (and when the window

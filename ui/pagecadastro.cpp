@@ -209,9 +209,11 @@ void TPageCadastro::refreshDateHints()
     }
     if (!exit.isValid())
         DBEdit5->setToolTip(QString());
-    else
+    else if (birth.isValid())
         DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today) +
                             QStringLiteral("\nwith ") + AgeInWords(birth, exit));
+    else
+        DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today));
 }
 
 void TPageCadastro::HintIfClipped(QComboBox* combo)

@@ -6,6 +6,8 @@
 #include "lib/dataset/values.h"
 #include "lib/firebird/namedparams.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <numeric>
 
@@ -208,6 +210,16 @@ void DataSet::refresh()
 {
     close();
     open();
+}
+
+void DataSet::reloadKeepingRow()
+{
+    const Field* id = findField(QStringLiteral("ID"));
+    const QVariant key = id && m_current >= 0 ? m_rows[m_current][id->index()] : QVariant();
+    cancel();
+    refresh();
+    if (!key.isNull())
+        locate(QStringLiteral("ID"), key);
 }
 
 // ---- moving --------------------------------------------------------------------------------------
@@ -553,17 +565,49 @@ void DataSet::writeRow()
             return m_buffer[f->index()];
         return std::nullopt;
     });
-    const qint64 changed =
-        executeWrite(sql, params, inserting ? WriteOperation::Insert : WriteOperation::Modify);
-    if (!inserting && changed == 0)
-        throw Error(QStringLiteral("The row was not found in the database: another user may have changed or "
-                                   "deleted it. Cancel and reopen to see it as stored."));
+    executeWrite(sql, params, inserting ? WriteOperation::Insert : WriteOperation::Modify);
+}
+
+// A modify or delete finds its row by the key as read and, with it, every column as read: a row that
+// another workstation changed since is left alone, never overwritten with this row's stale values.
+QString DataSet::unchangedSinceRead(const QString& sql) const
+{
+    QString guarded = sql;
+    for (const auto& f : m_fields)
+        if (!f->isLookup() && m_columnOfField.value(f->index(), -1) >= 0)
+            guarded += QStringLiteral(" AND %1 IS NOT DISTINCT FROM :OLD_%1").arg(f->fieldName());
+    return guarded;
+}
+
+void DataSet::refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op)
+{
+    static const QRegularExpression table(QStringLiteral("^\\s*(?:UPDATE|DELETE\\s+FROM)\\s+(\\S+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const qsizetype where = sql.lastIndexOf(QLatin1String(" WHERE "), -1, Qt::CaseInsensitive);
+    const QRegularExpressionMatch name = table.match(sql);
+    bool deleted = false;
+    if (where >= 0 && name.hasMatch()) {
+        const QString count =
+            QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(name.captured(1), sql.mid(where));
+        deleted = m_database.connection().select(count, params).rows.value(0).value(0).toLongLong() == 0;
+    }
+    QString text =
+        deleted ? QStringLiteral("This record was deleted at another workstation since you opened it.")
+                : QStringLiteral("This record was changed at another workstation since you opened it.");
+    if (op != WriteOperation::Delete)
+        text += QStringLiteral(" What you typed is kept on the screen.");
+    throw ConflictError(text, deleted);
 }
 
 qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, WriteOperation op)
 {
     try {
-        return m_database.connection().execute(sql, params);
+        if (op == WriteOperation::Insert)
+            return m_database.connection().execute(sql, params);
+        const qint64 changed = m_database.connection().execute(unchangedSinceRead(sql), params);
+        if (changed == 0)
+            refuseConflict(sql, params, op);
+        return changed;
     } catch (const fb::Error& e) {
         QString words = errorWording ? errorWording(*this, op, e.kind()) : QString();
         if (words.isEmpty())
@@ -651,9 +695,7 @@ void DataSet::remove()
             return old[f->index()];
         return std::nullopt;
     });
-    if (executeWrite(m_write.deleteSql, params, WriteOperation::Delete) == 0)
-        throw Error(
-            QStringLiteral("The row was not found in the database: another user may have deleted it."));
+    executeWrite(m_write.deleteSql, params, WriteOperation::Delete);
     const int at = m_current;
     emit aboutToRemoveRow(at);
     m_rows.remove(at);

@@ -113,6 +113,9 @@ public:
     void open();
     void close();
     void refresh(); // close and open, keeping nothing
+    // Drops a pending change and reads the rows again, staying on the same row (by its ID) where it is
+    // still there: what the user sees after another workstation changed it.
+    void reloadKeepingRow();
     void first();
     void prior();
     void next();
@@ -174,6 +177,8 @@ private:
     void checkRequired();
     void writeRow();
     qint64 executeWrite(const QString& sql, const fb::Params& params, WriteOperation op);
+    QString unchangedSinceRead(const QString& sql) const;
+    void refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op);
     void resortCurrent();
     void sortAll();
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;

@@ -34,6 +34,18 @@ private:
     int m_sqlCode;
 };
 
+// A row changed or deleted at another workstation since it was read: the save or delete is refused and
+// the row keeps what was typed.
+class ConflictError : public Error
+{
+public:
+    ConflictError(QString message, bool deleted) : Error(std::move(message)), m_deleted(deleted) {}
+    bool rowDeleted() const noexcept { return m_deleted; }
+
+private:
+    bool m_deleted;
+};
+
 // The data module's own words for a refused write of one of its datasets; an empty text leaves the
 // general one.
 using ErrorWording = std::function<QString(const DataSet& data, WriteOperation op, fb::ErrorKind kind)>;

@@ -82,6 +82,21 @@ bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
     return false;
 }
 
+// A row another workstation changed since it was read: the user may see it as it is stored now.
+void DataSetAction::reportFailure(ds::DataSet& data, const std::exception& error)
+{
+    const auto* conflict = dynamic_cast<const ds::ConflictError*>(&error);
+    if (!conflict) {
+        showError(error, parentWidget());
+        return;
+    }
+    const QString question =
+        conflict->message() +
+        QStringLiteral("\n\nShow the record as it is stored now? What you typed here is then discarded.");
+    if (askQuestion(parentWidget(), question))
+        runReporting([&] { data.reloadKeepingRow(); }, {}, parentWidget());
+}
+
 QWidget* DataSetAction::parentWidget() const
 {
     return qobject_cast<QWidget*>(parent());
@@ -104,7 +119,9 @@ void DataSetAction::execute()
         if (!askQuestion(parentWidget(), m_confirmation))
             return;
     }
-    const bool done = runReporting([&] { perform(*data); }, m_errorHandler, parentWidget());
+    const bool done = runReporting(
+        [&] { perform(*data); },
+        m_errorHandler ? m_errorHandler : [&](const std::exception& e) { reportFailure(*data, e); });
     updateEnabled();
     if (done)
         emit executed();

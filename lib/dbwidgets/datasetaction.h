@@ -62,6 +62,7 @@ private:
     void execute();
     void perform(ds::DataSet& data);
     QWidget* parentWidget() const;
+    void reportFailure(ds::DataSet& data, const std::exception& error);
 
     Kind m_kind;
     QPointer<ds::DataSource> m_source;

@@ -4,6 +4,7 @@
 #include "tests/support/tempdatabase.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 // The data module's connection: where the database is looked for, the login and the schema upgrade.
@@ -19,45 +20,13 @@ private slots:
     void failedUpgradeLeavesConnectionClosed();
     void passwordFromTheStoreOrAskedOnce_data();
     void passwordFromTheStoreOrAskedOnce();
+    void declinedPasswordTriesNothing();
+    void refusedEnvironmentPasswordIsAskedFor();
+    // Last: it takes the password out of this process's environment for good.
+    void noChildInheritsThePassword();
 };
 
 namespace {
-
-// A keyring of the test's own: what it holds, whether it takes new secrets, what it was given.
-class FakeStore : public SecretStore
-{
-public:
-    std::optional<QString> held;
-    bool refuses = false;
-    int reads = 0;
-    QStringList written;
-    std::optional<QString> read(const QString&) override
-    {
-        ++reads;
-        return held;
-    }
-    bool write(const QString&, const QString& secret, QString& error) override
-    {
-        if (refuses) {
-            error = QStringLiteral("no keyring running");
-            return false;
-        }
-        written << secret;
-        return true;
-    }
-};
-
-// Takes the password out of the environment for one test, so the login comes from the store.
-class PasswordOutOfEnvironment
-{
-public:
-    PasswordOutOfEnvironment() : m_password(qgetenv("ISC_PASSWORD")) { qunsetenv("ISC_PASSWORD"); }
-    ~PasswordOutOfEnvironment() { qputenv("ISC_PASSWORD", m_password); }
-    QString password() const { return QString::fromUtf8(m_password); }
-
-private:
-    QByteArray m_password;
-};
 
 int emailColumns(fb::Connection& c)
 {
@@ -171,8 +140,8 @@ void TestConnection::passwordFromTheStoreOrAskedOnce()
     TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
     PasswordOutOfEnvironment environment;
     prompts::ScriptedScope shown;
-    auto store = std::make_unique<FakeStore>();
-    FakeStore& keyring = *store;
+    auto store = std::make_unique<MemoryStore>();
+    MemoryStore& keyring = *store;
     if (held)
         keyring.held = environment.password();
     keyring.refuses = storeRefuses;
@@ -192,6 +161,58 @@ void TestConnection::passwordFromTheStoreOrAskedOnce()
     QCOMPARE(keyring.reads, 1);
     QCOMPARE(keyring.written.size(), kept);
     QCOMPARE(shown->shown.size(), messages);
+}
+
+void TestConnection::declinedPasswordTriesNothing()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    int asks = 0;
+    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
+        ++asks;
+        return std::nullopt;
+    });
+    QVERIFY_THROWS_EXCEPTION(ds::Abort, dm.Connect());
+    QVERIFY(!dm.Connected());
+    QCOMPARE(asks, 1);
+}
+
+void TestConnection::refusedEnvironmentPasswordIsAskedFor()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    qputenv("ISC_PASSWORD", "not-the-password");
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    QStringList asked;
+    dm.loginSettings().setAskPassword([&](const QString& user) -> std::optional<LoginSettings::Answer> {
+        asked << user;
+        return LoginSettings::Answer{environment.password(), false};
+    });
+    QVERIFY_THROWS_EXCEPTION(fb::Error, dm.Connect());
+    QVERIFY(asked.isEmpty());
+    dm.Connect(); // corrected in the dialog
+    QVERIFY(dm.Connected());
+    QCOMPARE(asked.size(), 1);
+}
+
+void TestConnection::noChildInheritsThePassword()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    QVERIFY(qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    LoginSettings::takePasswordFromEnvironment();
+    QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    Tdm dm(db.folder());
+    dm.Connect(); // the program itself still has it
+    QVERIFY(dm.Connected());
+    QProcess child;
+    child.start(QStringLiteral("/usr/bin/env"), {});
+    QVERIFY(child.waitForFinished());
+    const QByteArray environment = child.readAllStandardOutput();
+    QVERIFY(environment.contains("PATH="));
+    QVERIFY(!environment.contains("ISC_PASSWORD"));
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -7,6 +7,8 @@
 #include "lib/interaction/prompts.h"
 #include "tests/dbwidgets/peoplefixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -40,6 +42,7 @@ private slots:
     void init();
 
     void editBoxWritesAsTypedAndEscRestores();
+    void pasteCutToTheFieldIsTold();
     void maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone();
     void dateThatCannotBeReadKeepsTheFocus();
     void dropDownListWritesThroughEntryText();
@@ -89,6 +92,24 @@ void TestDbControls::editBoxWritesAsTypedAndEscRestores()
     QCOMPARE(name->text(), QStringLiteral("Ana"));
     QCOMPARE(m_fx.people().fieldByName("NAME")->asString(), QStringLiteral("Ana"));
     QVERIFY((*m_prompts)->errors.isEmpty());
+}
+
+void TestDbControls::pasteCutToTheFieldIsTold()
+{
+    Window w;
+    auto* name = w.add(new dbw::DBEdit(&m_fx.source(), "NAME"));
+    m_fx.people().open();
+    QVERIFY(w.showActive());
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->selectAll();
+    QApplication::clipboard()->setText(QString(45, u'x'));
+    name->paste();
+    QCOMPARE(name->text(), QString(30, u'x'));
+    QCOMPARE((*m_prompts)->shown, QStringList{"NAME holds at most 30 characters: the text was cut to fit."});
+    QCOMPARE(m_fx.people().fieldByName("NAME")->asString(), QString(30, u'x')); // what the box shows
+    name->paste();                                                              // told once for one typing
+    QCOMPARE((*m_prompts)->shown.size(), 1);
 }
 
 void TestDbControls::maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone()

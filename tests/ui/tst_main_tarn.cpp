@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void failedDetailSaveKeepsTheScreenOnItsPatient();
     void databaseErrorInAMenuSlotIsShownOnce();
     void helpContextsFollowTheParents();
+    void declinedPasswordLeavesAClearNotConnectedState();
     void captionOpensTheTableEditor();
     void closeSavesWhatItCanAndAsksAboutTheRest_data();
     void closeSavesWhatItCanAndAsksAboutTheRest();
@@ -414,6 +416,25 @@ void TestMainWindow::databaseErrorInAMenuSlotIsShownOnce()
     // The window goes on: the next action works.
     w.DataSetNext1->trigger();
     QCOMPARE(dm->qryPacienteID->asInteger(), 2);
+}
+
+void TestMainWindow::declinedPasswordLeavesAClearNotConnectedState()
+{
+    PasswordOutOfEnvironment environment;
+    dm->loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    std::optional<LoginSettings::Answer> answer; // Cancel
+    dm->loginSettings().setAskPassword([&](const QString&) { return answer; });
+    TfrmTarn& w = window();
+    QVERIFY(!dm->Connected());
+    QVERIFY(prompter().shown.isEmpty()); // nothing was tried, nothing to report
+    auto* bar = w.findChild<QWidget*>("notConnectedBar");
+    QVERIFY(bar && bar->isVisible());
+    answer = LoginSettings::Answer{environment.password(), false};
+    QTest::mouseClick(w.findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
+    QVERIFY(dm->Connected());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
+    QVERIFY(w.DataSetNext1->isEnabled());
 }
 
 void TestMainWindow::helpContextsFollowTheParents()

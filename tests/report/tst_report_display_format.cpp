@@ -97,4 +97,4 @@ void DisplayFormatTest::defaultDisplayText()
 }
 
 QTEST_MAIN(DisplayFormatTest)
-#include "test_report_display_format.moc"
+#include "tst_report_display_format.moc"

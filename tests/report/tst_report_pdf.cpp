@@ -136,4 +136,4 @@ void ReportPdfTest::textsLandAtTheirPlaces()
 }
 
 QTEST_MAIN(ReportPdfTest)
-#include "test_report_pdf.moc"
+#include "tst_report_pdf.moc"

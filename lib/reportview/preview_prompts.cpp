@@ -1,32 +1,37 @@
-#include "lib/report/preview_prompts.h"
+#include "lib/reportview/preview_prompts.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
+#include "lib/interaction/prompts.h"
+
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
 namespace ludora::report {
 
+// Questions, messages and file names go through the program's one prompt handler.
 QString DialogPrompts::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, {}, filter);
+    const QString path = prompts::handler().saveFileName(parent, caption, {}, filter);
+    if (!path.isEmpty() && QFileInfo::exists(path) &&
+        !prompts::yesNo(parent, QStringLiteral("The file exists. Override?")))
+        return {};
+    return path;
 }
 
 QString DialogPrompts::openFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+    return prompts::handler().openFileName(parent, caption, {}, filter);
 }
 
 void DialogPrompts::showError(QWidget* parent, const QString& message)
 {
-    QMessageBox::critical(parent, QApplication::applicationName(), message);
+    prompts::error(parent, message);
 }
 
 void DialogPrompts::showMessage(QWidget* parent, const QString& message)
 {
-    QMessageBox::information(parent, QApplication::applicationName(), message);
+    prompts::message(parent, message);
 }
 
 bool DialogPrompts::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int& fromPage,

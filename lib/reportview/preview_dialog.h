@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/report/built_report.h"
-#include "lib/report/preview_prompts.h"
+#include "lib/reportview/preview_prompts.h"
 
 #include <QDialog>
 #include <QPrinter>

@@ -609,4 +609,4 @@ void ReportTemplatesTest::caseHistoryPrintsLongRemarkWhole()
 }
 
 QTEST_MAIN(ReportTemplatesTest)
-#include "test_report_templates.moc"
+#include "tst_report_templates.moc"

@@ -1,10 +1,10 @@
-#include "lib/report/preview_dialog.h"
+#include "lib/reportview/preview_dialog.h"
 
-#include "lib/report/page_view.h"
 #include "lib/report/pdf_export.h"
-#include "lib/report/print_report.h"
 #include "lib/report/report_error.h"
 #include "lib/report/report_file.h"
+#include "lib/reportview/page_view.h"
+#include "lib/reportview/print_report.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -83,4 +83,4 @@ void ReportFileTest::unwritablePathIsReported()
 }
 
 QTEST_MAIN(ReportFileTest)
-#include "test_report_file.moc"
+#include "tst_report_file.moc"

@@ -1,7 +1,8 @@
+#include "lib/interaction/prompts.h"
 #include "lib/report/layout.h"
-#include "lib/report/preview_dialog.h"
 #include "lib/report/report_file.h"
 #include "lib/report/template_json.h"
+#include "lib/reportview/preview_dialog.h"
 #include "tests/report/report_fixtures.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ private slots:
     void refusesDamagedFileAndKeepsTheReport();
     void exportsAndPrints();
     void showsBuildErrorsWhenOpened();
+    void asksThroughTheProgramsPromptHandler();
 
 private:
     QTemporaryDir dir_;
@@ -201,5 +203,24 @@ void ReportPreviewTest::showsBuildErrorsWhenOpened()
     QCOMPARE(prompts.errors.size(), 1);
 }
 
+void ReportPreviewTest::asksThroughTheProgramsPromptHandler()
+{
+    prompts::ScriptedScope asked;
+    PreviewDialog preview(threePageReport()); // the program's own prompts
+    QVERIFY(!preview.findNext("psychiatrist"));
+    QCOMPARE(asked->shown, QStringList{"Not found"});
+    const QString existing = dir_.filePath("existing.pdf");
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    asked->files = {existing};
+    asked->answers = {false};
+    preview.action("exportPdf")->trigger();
+    QCOMPARE(asked->questions, QStringList{"The file exists. Override?"});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
 QTEST_MAIN(ReportPreviewTest)
-#include "test_report_preview.moc"
+#include "tst_report_preview.moc"

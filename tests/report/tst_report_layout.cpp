@@ -196,4 +196,4 @@ void ReportLayoutTest::invalidTemplatesAreRefused()
 }
 
 QTEST_MAIN(ReportLayoutTest)
-#include "test_report_layout.moc"
+#include "tst_report_layout.moc"

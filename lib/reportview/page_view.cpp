@@ -1,4 +1,4 @@
-#include "lib/report/page_view.h"
+#include "lib/reportview/page_view.h"
 
 #include "lib/report/renderer.h"
 

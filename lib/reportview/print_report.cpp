@@ -1,4 +1,4 @@
-#include "lib/report/print_report.h"
+#include "lib/reportview/print_report.h"
 
 #include "lib/report/renderer.h"
 

@@ -1,0 +1,28 @@
+#include "ui/dialogcontrols.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+template <typename Control>
+Control* makeControl(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
+{
+    auto* control = new Control(caption, parent);
+    control->setObjectName(name);
+    control->setAccessibleName(caption);
+    control->setGeometry(geometry);
+    return control;
+}
+
+} // namespace
+
+QPushButton* makeButton(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
+{
+    return makeControl<QPushButton>(name, caption, geometry, parent);
+}
+
+QCheckBox* makeCheckBox(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
+{
+    return makeControl<QCheckBox>(name, caption, geometry, parent);
+}
