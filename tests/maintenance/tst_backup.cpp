@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +113,7 @@ private slots:
     void refusedRestoreLeavesTheData_data();
     void refusedRestoreLeavesTheData();
     void restoreRefusedWhileOthersAreAttached();
+    void failedReplacementPutsThePreviousDataBack();
     void restoreFromBeforeEmailGetsTheColumn();
     void restoreSettlesPendingRowsFirst_data();
     void restoreSettlesPendingRowsFirst();
@@ -122,6 +122,7 @@ private slots:
     void offerAtStart();
 
 private:
+    QTemporaryDir m_home;
     void addSession(int id, int patient, const QDate& day);
     // A backup of the fixture's data, made through the commands.
     QString makeBackup(const QString& name = QStringLiteral("good.bak"));
@@ -140,7 +141,11 @@ private:
 
 void TestBackup::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings and the user's data folder of this run's own: test programs run side by side.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    QVERIFY(
+        QSettings(QStringLiteral("Ludora"), QStringLiteral("Ludora")).fileName().startsWith(m_home.path()));
     setUpDatabase();
 }
 
@@ -176,7 +181,7 @@ void TestBackup::cleanup()
     dropDataModule();
     if (!direct.isAttached())
         direct.attach(db->connectString(), TempDatabase::login());
-    QFile::remove(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName));
+    QFile::remove(maint::RestoreJob::safetyCopyPath());
 }
 
 void TestBackup::addSession(int id, int patient, const QDate& day)
@@ -203,6 +208,9 @@ QStringList TestBackup::leftovers() const
     QStringList found =
         QDir(m_files->path()).entryList({QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden);
     found += QDir(db->folder()).entryList({QStringLiteral(".ludora-*")}, QDir::Files | QDir::Hidden);
+    found += QFileInfo(maint::RestoreJob::safetyCopyPath())
+                 .dir()
+                 .entryList({QStringLiteral(".ludora-before-restore-*")}, QDir::Files | QDir::Hidden);
     return found;
 }
 
@@ -238,7 +246,7 @@ void TestBackup::backupVerifiedThenRestored()
     QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Aaron'"), 0);
     // The data as they were before the restore are kept beside them.
-    QVERIFY(QFileInfo::exists(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName)));
+    QVERIFY(QFileInfo(maint::RestoreJob::safetyCopyPath()).size() > 0);
     QCOMPARE(leftovers(), QStringList());
 }
 
@@ -456,7 +464,7 @@ void TestBackup::refusedRestoreLeavesTheData()
     QCOMPARE(scalar("select count(*) from PACIENTE"), before);
     QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(leftovers(), QStringList());
-    QVERIFY(!QFileInfo::exists(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName)));
+    QVERIFY(!QFileInfo::exists(maint::RestoreJob::safetyCopyPath()));
 }
 
 void TestBackup::restoreRefusedWhileOthersAreAttached()
@@ -470,6 +478,38 @@ void TestBackup::restoreRefusedWhileOthersAreAttached()
     QVERIFY(dm->Connected());
     QCOMPARE(dm->qryPacienteNOME->asString(), QStringLiteral("Bruno")); // not even disconnected
     QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TestBackup::failedReplacementPutsThePreviousDataBack()
+{
+    const QString file = makeBackup();
+    addPatient(4, QStringLiteral("Dora")); // only in the current data
+    // The first replacement reads half the backup over the data, as a cut-off backup would, and fails.
+    const QString tool = writeStandIn(
+        m_tools->path(),
+        "if [ \"$1\" = -rep ] && [ ! -e \"$0.done\" ]; then\n"
+        "  : > \"$0.done\"\n"
+        "  size=$(wc -c < \"$7\"); head -c $((size / 2)) \"$7\" > \"$0.cut\"\n"
+        "  echo \"$password\" | /usr/bin/gbak -rep -v -user \"$4\" -fetch_password stdin \"$0.cut\" \"$8\"\n"
+        "  exit 1\n"
+        "fi\n"
+        "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
+    m_commands->findTool = [tool] { return tool; };
+    direct.detach();
+    m_prompts->files = {file};
+    m_commands->Restaurar1Click();
+    QVERIFY(QFileInfo::exists(tool + QStringLiteral(".done")));
+    QCOMPARE(m_prompts->errors,
+             QStringList{
+                 QStringLiteral("The backup could not replace the data; the previous data were put back.")});
+    QVERIFY2(m_prompts->details[0].contains(QStringLiteral("Backup incomplete")),
+             qPrintable(m_prompts->details[0]));
+    QVERIFY(dm->Connected());
+    direct.attach(db->connectString(), TempDatabase::login());
+    QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Dora'"), 1);
+    QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(leftovers(), QStringList());
 }
 
@@ -543,7 +583,7 @@ void TestBackup::passwordOnNoCommandLineAndInNoOtherEnvironment()
     m_prompts->files = {file};
     m_commands->Restaurar1Click();
     QCOMPARE(m_prompts->errors, QStringList());
-    QCOMPARE(look.looks, 3); // the backup, its check, the restore
+    QCOMPARE(look.looks, 5); // the backup, its check; the restore's proof, safety copy, replacement
     QCOMPARE(look.commandLinesWithPassword, QStringList());
     QCOMPARE(look.childEnvironmentsWithPassword, QStringList());
 }
