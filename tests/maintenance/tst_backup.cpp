@@ -384,10 +384,17 @@ void TestBackup::cancelStopsTheToolAndKeepsTheOldFile()
     const QString file = fileIn(QStringLiteral("old.bak"));
     writeFile(file, "the previous backup");
     m_prompts->files = {file};
+    // The program's own events go on while the tool runs: windows repaint, timers tick.
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start();
     QElapsedTimer clock;
     clock.start();
     m_commands->Salvar1Click();
     QVERIFY(clock.elapsed() < 30000);
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
     QCOMPARE(m_prompts->errors, QStringList());
     QCOMPARE(m_prompts->shown.last(),
              QStringLiteral("Backup cancelled. The file %1 was left as it was.").arg(file));
