@@ -1,11 +1,14 @@
 // Ludora: the start-up. The data module first, then the main window (which opens the patients), the
 // About box once, and the main loop until the main window closes.
 #include "data/dmodule.h"
+#include "maintenance/backupcommands.h"
 #include "ui/dialogprompts.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
 #include "ui/passworddialog.h"
 #include "ui/sobre.h"
+
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -29,5 +32,7 @@ int main(int argc, char** argv)
         about.exec();
     };
     frmTarn.ShowAfterAbout();
+    // Once the window stands: offer a backup when the last verified one is too old.
+    QTimer::singleShot(0, &frmTarn, [&frmTarn] { frmTarn.backupCommands().offerBackupIfDue(); });
     return app.exec();
 }

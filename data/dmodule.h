@@ -6,6 +6,7 @@
 #include "lib/dataset/dataset.h"
 #include "lib/dataset/datasource.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -72,6 +73,20 @@ public:
     // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
     QString databaseHost() const;
+
+    // Checks around backup and restore. Every table the program keeps, as the schema creates them.
+    static const QStringList kTables;
+    using RowCounts = QMap<QString, qint64>;
+    // The rows of every table of the database this module uses (connecting first when needed).
+    RowCounts CountRows();
+    // The same for another database file on the server (a copy restored beside the data), reached with
+    // this module's login. Throws the server's error when the file cannot be opened.
+    RowCounts CountRowsOf(const QString& file);
+    // Attachments to this module's database other than its own (other workstations, tools), counted
+    // through a connection of its own.
+    int OtherAttachments();
+    // Removes a database file through the server, as the server's user made it.
+    void DropDatabaseFile(const QString& file);
 
     // What the window layer plugs in
     std::function<void()> OnPacienteChange;

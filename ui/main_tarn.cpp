@@ -3,7 +3,9 @@
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/errors.h"
 #include "lib/interaction/prompts.h"
+#include "maintenance/backupcommands.h"
 #include "ui/helpcontext.h"
+#include "ui/helprouter.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageheading.h"
 #include "ui/tabelas.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
@@ -81,8 +84,12 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     layout->addWidget(ToolBar2);
     layout->addWidget(TabSet1);
     setCentralWidget(central);
+    lblBackup = new QLabel(m_backup->statusText(), this);
+    lblBackup->setObjectName(QStringLiteral("lblBackup"));
+    statusBar()->addPermanentWidget(lblBackup);
+    connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
 
-    resize(458, 432 + 47);
+    resize(458, 432 + 47 + statusBar()->sizeHint().height());
     setMinimumHeight(459);
     pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
     qApp->installEventFilter(this);
@@ -174,10 +181,20 @@ void TfrmTarn::buildControlBar()
     popHelp = new QMenu(this);
     popHelp->setObjectName(QStringLiteral("popHelp"));
     fillTablesMenu();
+    m_backup = new TBackupCommands(m_dm, this);
+    QMenu* backupMenu = popTools->addMenu(QStringLiteral("Backup"));
+    backupMenu->setObjectName(QStringLiteral("Backup1"));
+    backupMenu->addAction(m_backup->Salvar1);
+    backupMenu->addAction(m_backup->Restaurar1);
+    m_help = new THelpRouter(this);
+    popHelp->addAction(m_help->HelpContents1);
+    popHelp->addAction(m_help->HelpContextAction1);
+    popHelp->addSeparator();
     popHelp->addAction(QStringLiteral("About"), this, [this] {
         if (showAbout)
             showAbout();
     });
+    popHelp->addAction(m_help->HomePage1);
 
     addMenuButton(QStringLiteral("Menu"), popTabelas, QStyle::SP_FileDialogDetailedView);
     addMenuButton(QStringLiteral("Reports"), popRelat, QStyle::SP_FileDialogContentsView);
@@ -423,6 +440,7 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_help->closeViewer();
     Timer1.stop();
     tmrObs.stop();
     m_dm.Disconnect();

@@ -12,11 +12,14 @@
 
 #include <functional>
 
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TBackupCommands;
+class THelpRouter;
 class TPageCadastro;
 
 // The main window: a control bar with the drop-down menus and Exit, seven stacked pages chosen by the
@@ -51,6 +54,9 @@ public:
     ds::DataSource* gridMenuSource() const;
     // The About box; the start-up and the Help menu show it.
     std::function<void()> showAbout;
+    // The Backup sub-menu of Tools and the help behind the Help menu and F1.
+    TBackupCommands& backupCommands() const { return *m_backup; }
+    THelpRouter& helpRouter() const { return *m_help; }
 
     int currentTab() const;
     void selectTab(int index);
@@ -111,6 +117,9 @@ private:
     QMenu* popTools = nullptr;
     QMenu* popHelp = nullptr;
     QMenu* popupGrid = nullptr;
+    QLabel* lblBackup = nullptr; // the status line: the last verified backup
+    TBackupCommands* m_backup = nullptr;
+    THelpRouter* m_help = nullptr;
     Tdm& m_dm;
     QList<TPage*> m_pages;
     QList<dbw::DataSetAction*> m_navigator;
