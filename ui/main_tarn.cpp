@@ -6,6 +6,7 @@
 #include "ui/helpcontext.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageheading.h"
+#include "ui/reportsmenu.h"
 #include "ui/tabelas.h"
 
 #include <QApplication>
@@ -137,6 +138,7 @@ void TfrmTarn::buildControlBar()
     popHelp = new QMenu(this);
     popHelp->setObjectName(QStringLiteral("popHelp"));
     fillTablesMenu();
+    FillReportsMenu(*popRelat, m_dm, this, m_reportEntries);
     popHelp->addAction(QStringLiteral("About"), this, [this] {
         if (showAbout)
             showAbout();
