@@ -323,40 +323,32 @@ BuiltReport Tdm::PrintSessao()
 
 BuiltReport Tdm::PrintReavaliacao()
 {
-    SettleBeforeReport();
-    ClosedAfterRun closing({&qryRelReavaliacao});
-    qryRelReavaliacao.close();
-    Template report = loadReport(ReportKind::Reassessments);
-    FillReportHeader(report);
-    return BuildReport(report, {&qryRelReavaliacao});
+    return PrintFollowUp(ReportKind::Reassessments, qryRelReavaliacao);
 }
 
 BuiltReport Tdm::PrintIndicacao()
 {
-    SettleBeforeReport();
-    ClosedAfterRun closing({&qryRelIndicacao});
-    qryRelIndicacao.close();
-    Template report = loadReport(ReportKind::Referrals);
-    FillReportHeader(report);
-    return BuildReport(report, {&qryRelIndicacao});
+    return PrintFollowUp(ReportKind::Referrals, qryRelIndicacao);
 }
 
 BuiltReport Tdm::PrintOrientacoes()
 {
-    SettleBeforeReport();
-    ClosedAfterRun closing({&qryRelOrientacoes});
-    qryRelOrientacoes.close();
-    Template report = loadReport(ReportKind::Guidance);
-    FillReportHeader(report);
-    return BuildReport(report, {&qryRelOrientacoes});
+    return PrintFollowUp(ReportKind::Guidance, qryRelOrientacoes);
 }
 
 BuiltReport Tdm::PrintHistorico()
 {
+    return PrintFollowUp(ReportKind::CaseHistory, qryRelHistorico);
+}
+
+// A list of one query titled with the patient's number and name; the query takes the patient (and the
+// period) as it opens.
+BuiltReport Tdm::PrintFollowUp(ReportKind kind, ds::DataSet& query)
+{
     SettleBeforeReport();
-    Template report = loadReport(ReportKind::CaseHistory);
+    ClosedAfterRun closing({&query});
+    query.close();
+    Template report = loadReport(kind);
     FillReportHeader(report);
-    ClosedAfterRun closing({&qryRelHistorico});
-    qryRelHistorico.close();
-    return BuildReport(report, {&qryRelHistorico});
+    return BuildReport(report, {&query});
 }

@@ -14,6 +14,10 @@
 
 #include <functional>
 
+namespace ludora::reports {
+enum class ReportKind;
+}
+
 // What the data module asks of the main window: the notes memo of the visible page is reloaded a moment
 // after the user stops moving between rows.
 class NotesRefresh
@@ -210,6 +214,7 @@ private:
     // Reports
     void setUpReports();
     void SettleBeforeReport();
+    ludora::report::BuiltReport PrintFollowUp(ludora::reports::ReportKind kind, ds::DataSet& query);
     ludora::report::BuiltReport BuildReport(const ludora::report::Template& report,
                                             const QList<ds::DataSet*>& queries) const;
     void qryRelSessaoBeforeOpen(ds::DataSet& d);
