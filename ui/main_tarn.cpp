@@ -8,6 +8,7 @@
 #include "ui/helprouter.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageheading.h"
+#include "ui/reportsmenu.h"
 #include "ui/tabelas.h"
 
 #include <QApplication>
@@ -181,6 +182,7 @@ void TfrmTarn::buildControlBar()
     popHelp = new QMenu(this);
     popHelp->setObjectName(QStringLiteral("popHelp"));
     fillTablesMenu();
+    FillReportsMenu(*popRelat, m_dm, this, m_reportEntries);
     m_backup = new TBackupCommands(m_dm, this);
     QMenu* backupMenu = popTools->addMenu(QStringLiteral("Backup"));
     backupMenu->setObjectName(QStringLiteral("Backup1"));
