@@ -10,7 +10,8 @@ namespace dbw {
 // An edit box bound to a field. Typing sets the field (the dataset goes into edit state); the box
 // takes its maximum length and edit mask from the field. Leaving it with text that does not fit the
 // mask, or cannot be converted to the field's type, reports the error and keeps the focus; Esc puts
-// back the value the field had before the typing.
+// back the value the field had before the typing. Text set from outside the box (assistive technology)
+// counts as typed.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
