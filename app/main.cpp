@@ -1,5 +1,7 @@
 // Ludora: the start-up. The data module first, then the main window (which opens the patients), the
-// About box once, and the main loop until the main window closes.
+// About box once, and the main loop until the main window closes. With --report (or --help) it writes a
+// report to a PDF file instead, without a window.
+#include "app/reportcommand.h"
 #include "data/dmodule.h"
 #include "maintenance/backupcommands.h"
 #include "ui/dialogprompts.h"
@@ -9,10 +11,39 @@
 #include "ui/sobre.h"
 
 #include <QTimer>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+int runReportCommand(int argc, char** argv)
+{
+    // Fonts for the layout, but no screen; the command says what happened in its own one line, without
+    // the platform's notes about the environment.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return reportcommand::run(QGuiApplication::arguments(), out, err);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     LoginSettings::takePasswordFromEnvironment(); // before anything can start a program
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (reportcommand::wanted(arguments))
+        return runReportCommand(argc, argv);
+
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
     installDialogPrompts();

@@ -31,6 +31,8 @@ void Tdm::setUpFamily()
         d.setSelectSql(
             QStringLiteral("SELECT * FROM PAIS WHERE PACIENTE = :PACIENTE AND TIPO = '%1'").arg(p.code));
         d.setWriteStatements(parents);
+        // One father and one mother per patient: a second row would only break the key at the server.
+        d.setSingleRow(true);
         d.addFields({
             {.name = "PACIENTE", .type = FieldType::Integer, .required = true},
             {.name = "TIPO", .type = FieldType::Text, .size = 1, .required = true},

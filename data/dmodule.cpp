@@ -33,6 +33,7 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
     setUpFamily();
     setUpSessions();
     setUpFollowUps();
+    setUpReports();
 }
 
 Tdm::~Tdm()

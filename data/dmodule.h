@@ -2,15 +2,22 @@
 
 #include "data/clock.h"
 #include "data/loginsettings.h"
+#include "data/periodo.h"
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
 #include "lib/dataset/datasource.h"
+#include "lib/report/built_report.h"
+#include "lib/report/template_model.h"
 
 #include <QMap>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+namespace ludora::reports {
+enum class ReportKind;
+}
 
 // What the data module asks of the main window: the notes memo of the visible page is reloaded a moment
 // after the user stops moving between rows.
@@ -144,6 +151,32 @@ public:
     ds::Field* qryPacienteSTATUS = nullptr;
     ds::Field* qryConsultaID = nullptr;
 
+    // Reports. Each operation first settles the rows being edited as a move would (throwing why one cannot
+    // be saved), then reads the current patient (or session) from the database and returns the built
+    // report; its queries are closed again before it returns. The three follow-up lists print the days of
+    // `Periodo`, which the window lets the user confirm first.
+    TPeriodo Periodo;
+    ludora::report::BuiltReport PrintFicha();
+    ludora::report::BuiltReport PrintSessao();
+    ludora::report::BuiltReport PrintReavaliacao();
+    ludora::report::BuiltReport PrintIndicacao();
+    ludora::report::BuiltReport PrintOrientacoes();
+    ludora::report::BuiltReport PrintHistorico();
+    // Writes the current patient's number ("15/07") into the template's MemoID, if it has one, and the
+    // name into MemoNome.
+    void FillReportHeader(ludora::report::Template& report) const;
+
+    // The report queries, read-only.
+    ds::DataSet qryRelSessao{QStringLiteral("qryRelSessao"), ZConnection1};
+    ds::DataSet qryRelSessaoDet{QStringLiteral("qryRelSessaoDet"), ZConnection1};
+    ds::DataSet qryRelReavaliacao{QStringLiteral("qryRelReavaliacao"), ZConnection1};
+    ds::DataSet qryRelIndicacao{QStringLiteral("qryRelIndicacao"), ZConnection1};
+    ds::DataSet qryRelOrientacoes{QStringLiteral("qryRelOrientacoes"), ZConnection1};
+    ds::DataSet qryRelFicha{QStringLiteral("qryRelFicha"), ZConnection1};
+    ds::DataSet qryRelPais{QStringLiteral("qryRelPais"), ZConnection1};
+    ds::DataSet qryRelIrmaos{QStringLiteral("qryRelIrmaos"), ZConnection1};
+    ds::DataSet qryRelHistorico{QStringLiteral("qryRelHistorico"), ZConnection1};
+
     static const QString kDatabaseFileName;
     static const QString kEmailCheckSql;
     static const QString kAddEmailSql;
@@ -206,6 +239,20 @@ private:
     void qryIndicacaoAfterInsert(ds::DataSet& d);
     void qryOrientacaoAfterInsert(ds::DataSet& d);
     void qryHistoricoAfterInsert(ds::DataSet& d);
+
+    // Reports
+    void setUpReports();
+    void SettleBeforeReport();
+    ludora::report::BuiltReport PrintFollowUp(ludora::reports::ReportKind kind, ds::DataSet& query);
+    ludora::report::BuiltReport BuildReport(const ludora::report::Template& report,
+                                            const QList<ds::DataSet*>& queries) const;
+    void qryRelSessaoBeforeOpen(ds::DataSet& d);
+    void qryRelSessaoAfterOpen(ds::DataSet& d);
+    void qryRelSessaoBeforeClose(ds::DataSet& d);
+    void qryRelSessaoDetBeforeOpen(ds::DataSet& d);
+    void qryRelIndicacaoBeforeOpen(ds::DataSet& d);
+    void qryRelFichaBeforeOpen(ds::DataSet& d);
+    QString qryRelFichaSTATUSGetText(const ds::Field& f, int row) const;
 
     void setUpLookupTables();
     void setUpPatients();

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 
 namespace {
 
@@ -25,4 +27,13 @@ QPushButton* makeButton(const QString& name, const QString& caption, const QRect
 QCheckBox* makeCheckBox(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
 {
     return makeControl<QCheckBox>(name, caption, geometry, parent);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (const QScreen* shown = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(shown->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }

@@ -7,7 +7,11 @@
 #include "ui/helpcontext.h"
 #include "ui/helprouter.h"
 #include "ui/pagecadastro.h"
-#include "ui/pageheading.h"
+#include "ui/pageconsultas.h"
+#include "ui/pagefamilia.h"
+#include "ui/pagefollowup.h"
+#include "ui/pagehistorico.h"
+#include "ui/reportsmenu.h"
 #include "ui/tabelas.h"
 
 #include <QApplication>
@@ -44,12 +48,12 @@ struct TabInfo
 // The pages in tab order; each page's help context is 250 + 10 × its index.
 const TabInfo kTabs[TfrmTarn::kTabCount] = {
     {"Registration", "pageCadastro", makePage<TPageCadastro>},
-    {"Family", "pageFamilia", makePage<TPatientHeadingPage>},
-    {"Sessions", "pageConsultas", makePage<TPatientHeadingPage>},
-    {"Revaluations", "pageReavaliacoes", makePage<TPatientHeadingPage>},
-    {"Recommendations", "pageIndicacoes", makePage<TPatientHeadingPage>},
-    {"Guidelines", "pageOrientacoes", makePage<TPatientHeadingPage>},
-    {"Case History", "pageHistorico", makePage<TPatientHeadingPage>},
+    {"Family", "pageFamilia", makePage<TPageFamilia>},
+    {"Sessions", "pageConsultas", makePage<TPageConsultas>},
+    {"Revaluations", "pageReavaliacoes", makePage<TPageReavaliacoes>},
+    {"Recommendations", "pageIndicacoes", makePage<TPageIndicacoes>},
+    {"Guidelines", "pageOrientacoes", makePage<TPageOrientacoes>},
+    {"Case History", "pageHistorico", makePage<TPageHistorico>},
 };
 
 constexpr int kWindowHelp = 10;
@@ -181,6 +185,7 @@ void TfrmTarn::buildControlBar()
     popHelp = new QMenu(this);
     popHelp->setObjectName(QStringLiteral("popHelp"));
     fillTablesMenu();
+    FillReportsMenu(*popRelat, m_dm, this, m_reportEntries);
     m_backup = new TBackupCommands(m_dm, this);
     QMenu* backupMenu = popTools->addMenu(QStringLiteral("Backup"));
     backupMenu->setObjectName(QStringLiteral("Backup1"));

@@ -8,6 +8,7 @@
 #include "lib/interaction/prompts.h"
 #include "ui/agewords.h"
 #include "ui/linkcaption.h"
+#include "ui/pageparts.h"
 #include "ui/unlocalizar.h"
 #include "ui/urlopener.h"
 
@@ -16,20 +17,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// A caption above its control; "&" gives the access key that moves the focus to the control.
-QLabel* captionFor(const QString& text, QWidget* control)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(control);
-    if (control->accessibleName().isEmpty())
-        control->setAccessibleName(QString(text).remove(u'&'));
-    return label;
-}
-
-} // namespace
 
 TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
     : TPage(host, helpContext, parent)

@@ -319,10 +319,17 @@ void DataSet::savePending()
 
 // ---- new rows, editing ----------------------------------------------------------------------------
 
+void DataSet::requireRoomForRow() const
+{
+    if (!canAddRow())
+        throw Error(QStringLiteral("%1 holds one row only, and it already has it.").arg(objectName()));
+}
+
 void DataSet::append()
 {
     requireActive();
     checkBrowseMode();
+    requireRoomForRow();
     if (beforeInsert)
         beforeInsert(*this);
     requireActive(); // the reaction may have reopened the dataset; it must still be open
@@ -333,6 +340,7 @@ void DataSet::insert()
 {
     requireActive();
     checkBrowseMode();
+    requireRoomForRow();
     if (beforeInsert)
         beforeInsert(*this);
     requireActive();
@@ -413,6 +421,7 @@ void DataSet::newRow(int at)
     emit currentChanged(m_current);
     if (afterInsert)
         afterInsert(*this);
+    m_newRowStart = m_buffer;
     if (afterScroll)
         afterScroll(*this);
 }

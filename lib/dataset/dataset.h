@@ -103,11 +103,17 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
+    // A row being inserted holds more than what it started with (its defaults and after-insert values).
+    bool isNewRowChanged() const { return m_state == State::Insert && m_buffer != m_newRowStart; }
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_current; }
     bool isFirst() const { return m_current <= 0; }
     bool isLast() const { return m_current >= rowCount() - 1; }
+    // A dataset that holds at most one row (a key of its own parameters): a row can be added only while
+    // it is empty and not already adding one.
+    void setSingleRow(bool single) { m_singleRow = single; }
+    bool canAddRow() const { return isActive() && !(m_singleRow && (!isEmpty() || isEditing())); }
 
     // Operations; failures throw ds::Error or fb::Error, deliberate stops ds::Abort.
     void open();
@@ -169,6 +175,7 @@ signals:
     void focusFieldRequested(ds::Field* field);
 
 private:
+    void requireRoomForRow() const;
     void bindFields(const QVector<fb::Column>& columns);
     void setState(State state);
     void scrollTo(int row);
@@ -202,6 +209,8 @@ private:
     QVector<QVector<QVariant>> m_rows; // values as last read or written
     QVector<QVariant> m_buffer;        // the current row while editing or inserting
     int m_current = -1;
+    bool m_singleRow = false;
+    QVector<QVariant> m_newRowStart; // the row being inserted, as it started
     State m_state = State::Inactive;
     bool m_modified = false;
     bool m_closing = false;

@@ -72,7 +72,7 @@ bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
         return !data->isLast();
     case Kind::Insert:
     case Kind::Append:
-        return true;
+        return data->canAddRow();
     case Kind::Delete:
         return !data->isEmpty();
     case Kind::Post:

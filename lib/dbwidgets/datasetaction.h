@@ -12,7 +12,7 @@ namespace dbw {
 // row), Append (the grid's "New", at the end), Delete, Post ("Save") or Cancel. The data source can be
 // changed at any time; the enabled state follows the dataset:
 //   First, Prior  open and not at the first row      Next, Last  open and not at the last row
-//   Insert, New   open                               Delete      open and not empty
+//   Insert, New   open (a one-row dataset: empty)    Delete      open and not empty
 //   Save, Cancel  open and a row is being edited or inserted
 // A failure goes to the error handler, by default shown through the prompt handler over the action's
 // parent window; no exception leaves the action. Delete asks its confirmation question first when one

@@ -109,7 +109,12 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const ds::Field* field = fieldAt(index.column());
-    return field ? field->displayText(index.row()) : QVariant();
+    if (!field)
+        return {};
+    // A decorated text that cannot be typed back (no entry reaction) is edited from the plain value.
+    if (role == Qt::EditRole && field->onGetText && !field->onSetText)
+        return field->formatValue(field->value(index.row()));
+    return field->displayText(index.row());
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

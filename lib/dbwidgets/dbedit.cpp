@@ -10,6 +10,14 @@ DBEdit::DBEdit(QWidget* parent)
     connect(m_link, &FieldLink::changed, this, &DBEdit::showField);
     connect(m_link, &FieldLink::stateChanged, this, &DBEdit::showField);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
+    // Text put in by assistive technology (dictation, braille input) arrives through setText, not as
+    // typing; it is stored as typed text is.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (m_mask->isSettingText() || isModified())
+            return;
+        m_mask->setModified(true);
+        onTextEdited();
+    });
     connect(m_mask, &MaskedEditBehaviour::reverted, this, &DBEdit::restoreField);
     connect(this, &QLineEdit::inputRejected, this, &DBEdit::tellTextWasCut);
     m_mask->setLeaveCheck([this] {
@@ -74,15 +82,22 @@ void DBEdit::onTextEdited()
         showField();
         return;
     }
-    if (!m_typing) {
+    if (!m_typing)
         m_valueBeforeTyping = m_link->hasValue() ? m_link->field()->value() : QVariant();
-        m_typing = true;
-    }
-    m_typedWritten = false;
+    const QString typed = m_mask->storedText();
+    const int cursor = cursorPosition();
     if (!runReporting([this] { m_link->write([](ds::Field&) {}); })) {
         showField(); // the dataset refused to start editing
         return;
     }
+    if (m_mask->storedText() != typed) {
+        // Starting the edit showed the row afresh (a new row, when the dataset was empty): the typing stays.
+        m_mask->setStoredText(typed);
+        m_mask->setModified(true);
+        setCursorPosition(cursor);
+    }
+    m_typing = true;
+    m_typedWritten = false;
     try {
         writeTyped();
     } catch (const std::exception&) {

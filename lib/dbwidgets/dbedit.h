@@ -11,7 +11,8 @@ namespace dbw {
 // takes its maximum length and edit mask from the field. Leaving it with text that does not fit the
 // mask, or cannot be converted to the field's type, reports the error and keeps the focus; Esc puts
 // back the value the field had before the typing. Text cut to the field's length (a longer paste) is
-// told to the user at once, before anything is saved.
+// told to the user at once, before anything is saved. Text set from outside the box (assistive
+// technology) counts as typed.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT

@@ -220,7 +220,7 @@ void DBGrid::onFocusChanged(QWidget* old, QWidget* now)
     if (now == this || isAncestorOf(now) || now->window() != window())
         return;
     ds::DataSet* data = dataSet();
-    if (data && data->state() == ds::DataSet::State::Insert && !data->isModified())
+    if (data && data->state() == ds::DataSet::State::Insert && !data->isNewRowChanged())
         runReporting([data] { data->cancel(); }, [this](const std::exception& e) { report(e); });
 }
 

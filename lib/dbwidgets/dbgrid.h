@@ -14,8 +14,8 @@ class DataSetModel;
 // dataset's follow each other: choosing a row moves the dataset, and a move the dataset refuses (a row
 // that cannot be saved) puts the grid back and reports the error; a field the dataset asks the user to
 // fill gets the grid's focus. Ctrl+Delete asks "Delete record?"
-// and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, an
-// untouched new row is dropped.
+// and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, a new
+// row whose cells were not edited is dropped (values the record rules put in do not count).
 class DBGrid : public QTableView
 {
     Q_OBJECT

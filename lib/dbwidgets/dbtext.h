@@ -6,7 +6,7 @@
 
 namespace dbw {
 
-// Shows a field's display text, read only.
+// Shows a field's display text, read only; its accessible name is that text.
 class DBText : public QLabel
 {
     Q_OBJECT

@@ -36,6 +36,8 @@ public:
     // Typed by the user since the program last set the text.
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
+    // The box's text is being set from the stored text, not typed.
+    bool isSettingText() const { return m_settingText; }
     // The shown text becomes the one Esc returns to, as if the program had just set it.
     void keepAsReference()
     {

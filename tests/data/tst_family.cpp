@@ -24,7 +24,7 @@ private slots:
     void siblingBirthText();
     void parentCreatedByTyping();
     void parentWithoutNameRefused();
-    void secondMotherRefusedByServer();
+    void secondMotherRefused();
     void blankSiblingDroppedWithoutNumber_data();
     void blankSiblingDroppedWithoutNumber();
     void halfFilledSiblingRefused_data();
@@ -99,15 +99,16 @@ void TestFamily::parentWithoutNameRefused()
     QCOMPARE(dm->qryMae.state(), ds::DataSet::State::Insert);
 }
 
-void TestFamily::secondMotherRefusedByServer()
+void TestFamily::secondMotherRefused()
 {
     direct.execute("INSERT INTO PAIS (PACIENTE, TIPO, NOME) VALUES (1, 'M', 'Maria')");
     dm->qryPaciente.open();
-    dm->qryMae.append();
-    dm->qryMae.fieldByName("NOME")->setValue("Joana");
-    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, dm->qryMae.post());
-    QCOMPARE(dm->qryMae.state(), ds::DataSet::State::Insert);
-    QCOMPARE(dm->qryMae.fieldByName("NOME")->asString(), "Joana");
+    // One mother per patient: a second row is refused before it starts, not at the server after typing.
+    QVERIFY(!dm->qryMae.canAddRow());
+    QVERIFY_THROWS_EXCEPTION(ds::Error, dm->qryMae.append());
+    QCOMPARE(dm->qryMae.state(), ds::DataSet::State::Browse);
+    QCOMPARE(dm->qryMae.rowCount(), 1);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS"), 1);
 }
 
 void TestFamily::blankSiblingDroppedWithoutNumber_data()

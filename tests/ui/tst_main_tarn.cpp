@@ -205,11 +205,10 @@ void TestMainWindow::navigatorFollowsThePage()
     QVERIFY(w.DataSetNext1->isEnabled());
     w.BindNavigator(&dm->dsConsulta);
     QCOMPARE(w.DataSetPost1->dataSource(), &dm->dsConsulta);
-    // A page not built yet acts on nothing: never on the patient list it does not show.
+    // Another page's navigator acts on that page's rows, never on the patient list it does not show.
     w.selectTab(2);
-    QCOMPARE(w.navigatorSource(), nullptr);
-    QVERIFY(!w.DataSetInsert1->isEnabled());
-    QVERIFY(!w.DataSetDelete1->isEnabled());
+    QCOMPARE(w.navigatorSource(), &dm->dsConsulta);
+    QVERIFY(!w.DataSetDelete1->isEnabled()); // no sessions
     w.DataSetDelete1->trigger();
     QCOMPARE(dm->qryPaciente.rowCount(), 4);
     w.selectTab(0); // the patient page takes the navigator back
