@@ -12,6 +12,9 @@ namespace {
 
 const QString kLeftAsTheyWere = QStringLiteral(" The current data were left as they were.");
 const QString kSafetyCopyName = QStringLiteral("ludora-before-restore.bak");
+const QString kOpenElsewhere =
+    QStringLiteral("The data are open elsewhere (Ludora on another workstation, or "
+                   "another program). Close them there and restore again.");
 
 QString safetyFolder()
 {
@@ -52,6 +55,12 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
     const GbakResult replaced =
         runStage(QStringLiteral("Restoring the backup"), replaceArguments(user(), backup, liveDatabase()),
                  QStringLiteral("restoring data for table"));
+    if (!replaced.succeeded() && replaced.output.contains(QLatin1String("could not drop database"))) {
+        // Someone attached in the meantime: the server refused to touch the data at all.
+        QFile::remove(safety);
+        reconnectQuietly();
+        throw ds::Error(kOpenElsewhere + kLeftAsTheyWere, replaced.message());
+    }
     if (!replaced.succeeded())
         putBackAndThrow(safety, QStringLiteral("The backup could not replace the data"), replaced.message());
     try {
@@ -134,9 +143,7 @@ void RestoreJob::refuseWhileOthersAttached()
         others = 0; // data the server cannot open: nobody is working on them
     }
     if (others > 0)
-        throw ds::Error(QStringLiteral("The data are open elsewhere (Ludora on another workstation, or "
-                                       "another program). Close them there and restore again.") +
-                            kLeftAsTheyWere,
+        throw ds::Error(kOpenElsewhere + kLeftAsTheyWere,
                         QStringLiteral("%1 other connection(s) to %2").arg(others).arg(liveDatabase()));
 }
 

@@ -113,6 +113,7 @@ private slots:
     void refusedRestoreLeavesTheData_data();
     void refusedRestoreLeavesTheData();
     void restoreRefusedWhileOthersAreAttached();
+    void restoreRefusedWhenSomeoneAttachesMeanwhile();
     void failedReplacementPutsThePreviousDataBack();
     void restoreFromBeforeEmailGetsTheColumn();
     void restoreSettlesPendingRowsFirst_data();
@@ -485,6 +486,31 @@ void TestBackup::restoreRefusedWhileOthersAreAttached()
     QVERIFY(dm->Connected());
     QCOMPARE(dm->qryPacienteNOME->asString(), QStringLiteral("Bruno")); // not even disconnected
     QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TestBackup::restoreRefusedWhenSomeoneAttachesMeanwhile()
+{
+    const QString file = makeBackup();
+    // The server refuses the replacement: someone attached after the last look.
+    const QString tool = writeStandIn(
+        m_tools->path(), "if [ \"$1\" = -rep ]; then\n"
+                         "  echo >> \"$0.replacements\"\n"
+                         "  echo \"gbak: ERROR:could not drop database $8 (database might be in use)\"\n"
+                         "  exit 1\n"
+                         "fi\n"
+                         "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
+    m_commands->findTool = [tool] { return tool; };
+    direct.detach();
+    m_prompts->files = {file};
+    m_commands->Restaurar1Click();
+    QCOMPARE(m_prompts->errors.size(), 1);
+    QVERIFY2(m_prompts->errors[0].startsWith(QStringLiteral("The data are open elsewhere")),
+             qPrintable(m_prompts->errors[0]));
+    QCOMPARE(readAll(tool + QStringLiteral(".replacements")).size(), 1); // nothing to put back
+    QVERIFY(dm->Connected());
+    direct.attach(db->connectString(), TempDatabase::login());
+    QCOMPARE(scalar("select count(*) from PACIENTE"), 3);
     QCOMPARE(leftovers(), QStringList());
 }
 
