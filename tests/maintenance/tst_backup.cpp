@@ -113,8 +113,8 @@ private slots:
     void refusedRestoreLeavesTheData_data();
     void refusedRestoreLeavesTheData();
     void restoreRefusedWhileOthersAreAttached();
-    void restoreRefusedWhenSomeoneAttachesMeanwhile();
-    void failedReplacementPutsThePreviousDataBack();
+    void failedReplacementLeavesTheData_data();
+    void failedReplacementLeavesTheData();
     void restoreFromBeforeEmailGetsTheColumn();
     void restoreSettlesPendingRowsFirst_data();
     void restoreSettlesPendingRowsFirst();
@@ -489,55 +489,50 @@ void TestBackup::restoreRefusedWhileOthersAreAttached()
     QCOMPARE(leftovers(), QStringList());
 }
 
-void TestBackup::restoreRefusedWhenSomeoneAttachesMeanwhile()
+void TestBackup::failedReplacementLeavesTheData_data()
 {
-    const QString file = makeBackup();
-    // The server refuses the replacement: someone attached after the last look.
-    const QString tool = writeStandIn(
-        m_tools->path(), "if [ \"$1\" = -rep ]; then\n"
-                         "  echo >> \"$0.replacements\"\n"
-                         "  echo \"gbak: ERROR:could not drop database $8 (database might be in use)\"\n"
-                         "  exit 1\n"
-                         "fi\n"
-                         "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
-    m_commands->findTool = [tool] { return tool; };
-    direct.detach();
-    m_prompts->files = {file};
-    m_commands->Restaurar1Click();
-    QCOMPARE(m_prompts->errors.size(), 1);
-    QVERIFY2(m_prompts->errors[0].startsWith(QStringLiteral("The data are open elsewhere")),
-             qPrintable(m_prompts->errors[0]));
-    QCOMPARE(readAll(tool + QStringLiteral(".replacements")).size(), 1); // nothing to put back
-    QVERIFY(dm->Connected());
-    direct.attach(db->connectString(), TempDatabase::login());
-    QCOMPARE(scalar("select count(*) from PACIENTE"), 3);
-    QCOMPARE(leftovers(), QStringList());
+    QTest::addColumn<QByteArray>("firstReplacement"); // what the stand-in does instead of the first -rep
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("replacements"); // -rep runs, the putting back included
+    // The server refuses: someone attached after the last look. Nothing was touched.
+    QTest::newRow("someone attached meanwhile")
+        << QByteArray("echo \"gbak: ERROR:could not drop database $8 (database might be in use)\"")
+        << QStringLiteral("The data are open elsewhere (Ludora on another workstation, or another program). "
+                          "Close them there and restore again. The current data were left as they were.")
+        << "might be in use" << 1;
+    // Half the backup read over the data, as from a cut-off backup: the data are damaged, then put back.
+    QTest::newRow("cut off half-way")
+        << QByteArray("size=$(wc -c < \"$7\"); head -c $((size / 2)) \"$7\" > \"$0.cut\"\n"
+                      "echo \"$password\" | /usr/bin/gbak -rep -v -user \"$4\" -fetch_password stdin "
+                      "\"$0.cut\" \"$8\"")
+        << QStringLiteral("The backup could not replace the data; the previous data were put back.")
+        << "Backup incomplete" << 2;
 }
 
-void TestBackup::failedReplacementPutsThePreviousDataBack()
+void TestBackup::failedReplacementLeavesTheData()
 {
+    QFETCH(QByteArray, firstReplacement);
+    QFETCH(QString, error);
+    QFETCH(QString, detail);
+    QFETCH(int, replacements);
     const QString file = makeBackup();
     addPatient(4, QStringLiteral("Dora")); // only in the current data
-    // The first replacement reads half the backup over the data, as a cut-off backup would, and fails.
-    const QString tool = writeStandIn(
-        m_tools->path(),
-        "if [ \"$1\" = -rep ] && [ ! -e \"$0.done\" ]; then\n"
-        "  : > \"$0.done\"\n"
-        "  size=$(wc -c < \"$7\"); head -c $((size / 2)) \"$7\" > \"$0.cut\"\n"
-        "  echo \"$password\" | /usr/bin/gbak -rep -v -user \"$4\" -fetch_password stdin \"$0.cut\" \"$8\"\n"
-        "  exit 1\n"
-        "fi\n"
-        "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
+    const QString tool =
+        writeStandIn(m_tools->path(), "if [ \"$1\" = -rep ]; then echo >> \"$0.replacements\"; fi\n"
+                                      "if [ \"$1\" = -rep ] && [ ! -e \"$0.done\" ]; then\n"
+                                      "  : > \"$0.done\"\n" +
+                                          firstReplacement +
+                                          "\n  exit 1\n"
+                                          "fi\n"
+                                          "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
     m_commands->findTool = [tool] { return tool; };
     direct.detach();
     m_prompts->files = {file};
     m_commands->Restaurar1Click();
-    QVERIFY(QFileInfo::exists(tool + QStringLiteral(".done")));
-    QCOMPARE(m_prompts->errors,
-             QStringList{
-                 QStringLiteral("The backup could not replace the data; the previous data were put back.")});
-    QVERIFY2(m_prompts->details[0].contains(QStringLiteral("Backup incomplete")),
-             qPrintable(m_prompts->details[0]));
+    QCOMPARE(m_prompts->errors, QStringList{error});
+    QVERIFY2(m_prompts->details[0].contains(detail), qPrintable(m_prompts->details[0]));
+    QCOMPARE(readAll(tool + QStringLiteral(".replacements")).size(), replacements);
     QVERIFY(dm->Connected());
     direct.attach(db->connectString(), TempDatabase::login());
     QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
