@@ -30,11 +30,6 @@ Tdm::RowCounts countRows(fb::Connection& c)
     return counts;
 }
 
-QString onServer(const QString& file)
-{
-    return QStringLiteral("localhost:") + file;
-}
-
 } // namespace
 
 const QStringList Tdm::kTables = {
@@ -63,14 +58,14 @@ Tdm::RowCounts Tdm::CountRows()
 Tdm::RowCounts Tdm::CountRowsOf(const QString& file)
 {
     fb::Connection c;
-    c.attach(onServer(file), m_login.resolve());
+    c.attach(OnServer(file), m_login.resolve());
     return countRows(c);
 }
 
 int Tdm::OtherAttachments()
 {
     fb::Connection c;
-    c.attach(onServer(databaseFile()), m_login.resolve());
+    c.attach(OnServer(databaseFile()), m_login.resolve());
     // Our own probe is the current connection; the server's own workers carry the system flag.
     const fb::ResultSet rs = c.select(QStringLiteral(
         "select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and "
@@ -81,5 +76,10 @@ int Tdm::OtherAttachments()
 
 void Tdm::DropDatabaseFile(const QString& file)
 {
-    fb::Connection::dropDatabase(onServer(file), m_login.resolve());
+    fb::Connection::dropDatabase(OnServer(file), m_login.resolve());
+}
+
+QString Tdm::OnServer(const QString& file) const
+{
+    return databaseHost() + QLatin1Char(':') + file;
 }

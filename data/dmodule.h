@@ -94,6 +94,9 @@ public:
     int OtherAttachments();
     // Removes a database file through the server, as the server's user made it.
     void DropDatabaseFile(const QString& file);
+    // A database file of the data's server as the client library and the server's tools reach it
+    // ("host:path").
+    QString OnServer(const QString& file) const;
 
     // What the window layer plugs in
     std::function<void()> OnPacienteChange;

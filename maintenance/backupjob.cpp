@@ -55,10 +55,8 @@ BackupOutcome BackupJob::run(const QString& chosen, bool verify)
         outcome.counts = m_dm.CountRows(); // as close as can be to the moment the tool reads the data
 
     const QString partial = temporaryBeside(target);
-    const QString database = QStringLiteral("localhost:") + m_dm.databaseFile();
     const GbakResult result =
-        runStage(QStringLiteral("Writing the backup"),
-                 backupArguments(m_dm.loginSettings().resolve().user, database, partial),
+        runStage(QStringLiteral("Writing the backup"), backupArguments(user(), liveDatabase(), partial),
                  QStringLiteral("writing data for table"));
     const bool written = result.succeeded() && QFileInfo(partial).size() > 0;
     try {

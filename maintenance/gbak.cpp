@@ -79,6 +79,11 @@ QStringList restoreArguments(const QString& user, const QString& file, const QSt
     return gbakArguments(QStringLiteral("-c"), user, file, database);
 }
 
+QStringList replaceArguments(const QString& user, const QString& file, const QString& database)
+{
+    return gbakArguments(QStringLiteral("-rep"), user, file, database);
+}
+
 QString GbakResult::message() const
 {
     if (end == End::NotStarted)

@@ -20,10 +20,12 @@ extern const QString kGbakNotFound;
 // empty when there is none.
 QString findGbak(const QString& programFolder);
 
-// A backup of `database` (as the connection reaches it) into `file`, and a restore of `file` into a new
-// database `database`, which must not exist yet. Both with verbose output, which feeds the progress.
+// A backup of `database` (as the connection reaches it) into `file`; a restore of `file` into a new
+// database, which must not exist yet; a restore of `file` that replaces a database (refused by the
+// server while anyone is attached to it). All with verbose output, which feeds the progress.
 QStringList backupArguments(const QString& user, const QString& database, const QString& file);
 QStringList restoreArguments(const QString& user, const QString& file, const QString& database);
+QStringList replaceArguments(const QString& user, const QString& file, const QString& database);
 
 struct GbakResult
 {

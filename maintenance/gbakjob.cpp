@@ -16,9 +16,17 @@ GbakJob::GbakJob(Tdm& dm, QString gbak, QObject* parent) : QObject(parent), m_dm
 
 void GbakJob::cancel()
 {
+    if (!m_cancelAllowed)
+        return;
     m_cancelled = true;
     if (m_run)
         m_run->cancel();
+}
+
+void GbakJob::allowCancel(bool allowed)
+{
+    m_cancelAllowed = allowed;
+    emit cancelAllowed(allowed);
 }
 
 GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, const QString& stepPrefix)
@@ -45,18 +53,16 @@ GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, 
 
 QString GbakJob::scratchName() const
 {
-    const QDir folder = QFileInfo(m_dm.databaseFile()).absoluteDir();
-    return folder.absoluteFilePath(
-        QStringLiteral(".ludora-scratch-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // Beside the data, on their server (which may be another computer): a folder the server writes.
+    return QFileInfo(m_dm.databaseFile()).path() +
+           QStringLiteral("/.ludora-scratch-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 GbakResult GbakJob::restoreToScratch(const QString& text, const QString& backup, QString& scratch)
 {
     scratch = scratchName();
-    const GbakResult result = runStage(
-        text,
-        restoreArguments(m_dm.loginSettings().resolve().user, backup, QStringLiteral("localhost:") + scratch),
-        QStringLiteral("restoring data for table"));
+    const GbakResult result = runStage(text, restoreArguments(user(), backup, m_dm.OnServer(scratch)),
+                                       QStringLiteral("restoring data for table"));
     if (!result.succeeded()) {
         dropScratch(scratch);
         scratch.clear();
@@ -66,12 +72,13 @@ GbakResult GbakJob::restoreToScratch(const QString& text, const QString& backup,
 
 void GbakJob::dropScratch(const QString& scratch)
 {
-    if (scratch.isEmpty() || !QFileInfo::exists(scratch))
+    if (scratch.isEmpty())
         return;
     try {
         m_dm.DropDatabaseFile(scratch);
     } catch (const std::exception&) {
-        // A restore that stopped half-way leaves a file the server will not open: remove it as a file.
+        // Nothing there (the tool stopped before making it), or a file the server will not open: where
+        // it lies on this computer and may be removed, remove it as a file.
         QFile::remove(scratch);
     }
 }

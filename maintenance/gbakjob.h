@@ -35,7 +35,8 @@ class GbakJob : public QObject
 public:
     GbakJob(Tdm& dm, QString gbak, QObject* parent = nullptr);
 
-    // Stops the tool that runs now; the job then ends with Cancelled.
+    // Stops the tool that runs now; the job then ends with Cancelled. Ignored where stopping would leave
+    // things half done.
     void cancel();
     bool isCancelled() const { return m_cancelled; }
 
@@ -46,6 +47,8 @@ signals:
     void step(int done, const QString& detail);
     // The tool runs (for tests that look at the process).
     void toolStarted(qint64 pid);
+    // Whether Cancel can stop the job now.
+    void cancelAllowed(bool allowed);
 
 protected:
     // Runs the tool as one stage. Counts a step at each line that starts with `stepPrefix`.
@@ -55,12 +58,17 @@ protected:
     // Removes a scratch database (or what a failed restore left of it).
     void dropScratch(const QString& scratch);
     QString scratchName() const;
+    // The server path of the data, and the login's user name, for the tool's command line.
+    QString liveDatabase() const { return m_dm.OnServer(m_dm.databaseFile()); }
+    QString user() const { return m_dm.loginSettings().resolve().user; }
+    void allowCancel(bool allowed);
     [[noreturn]] void throwCancelled(const QString& message);
 
     Tdm& m_dm;
     QString m_gbak;
     QPointer<GbakRun> m_run;
     bool m_cancelled = false;
+    bool m_cancelAllowed = true;
 };
 
 // Moves a file over another in one step (the target, if any, is replaced). Throws with the system's

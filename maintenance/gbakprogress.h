@@ -2,13 +2,14 @@
 
 #include <QProgressDialog>
 
+class QPushButton;
 namespace maint {
 class GbakJob;
 }
 
 // The progress of a backup or restore while the tool runs: the stage, the table being written or read,
-// and Cancel, which stops the tool. Modal over the whole program, so nothing is edited meanwhile, while
-// the windows keep repainting.
+// and Cancel, which stops the tool while stopping is safe. Modal over the whole program, so nothing is
+// edited meanwhile, while the windows keep repainting.
 class TGbakProgress : public QProgressDialog
 {
     Q_OBJECT
@@ -16,6 +17,11 @@ class TGbakProgress : public QProgressDialog
 public:
     TGbakProgress(maint::GbakJob& job, const QString& title, QWidget* parent);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QString m_stage;
+    QPushButton* m_cancel;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 namespace maint {
@@ -10,10 +11,24 @@ namespace maint {
 namespace {
 
 const QString kLeftAsTheyWere = QStringLiteral(" The current data were left as they were.");
+const QString kSafetyCopyName = QStringLiteral("ludora-before-restore.bak");
+const QString kOpenElsewhere =
+    QStringLiteral("The data are open elsewhere (Ludora on another workstation, or "
+                   "another program). Close them there and restore again.");
+
+QString safetyFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
 
 } // namespace
 
-const QString RestoreJob::kSafetyCopyName = QStringLiteral("ludora-before-restore.fdb");
+QString RestoreJob::safetyCopyPath()
+{
+    return QDir(safetyFolder()).absoluteFilePath(kSafetyCopyName);
+}
 
 RestoreOutcome RestoreJob::run(const QString& chosen)
 {
@@ -22,6 +37,53 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
     if (!QFileInfo(backup).isFile())
         throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(backup) + kLeftAsTheyWere);
 
+    RestoreOutcome outcome;
+    outcome.counts = prove(backup);
+    refuseWhileOthersAttached();
+    const QString safety = keepCurrentData();
+
+    // From here on the data change: the job runs to its end, or puts the data back.
+    allowCancel(false);
+    m_dm.Disconnect();
+    try {
+        refuseWhileOthersAttached();
+    } catch (...) {
+        QFile::remove(safety);
+        reconnectQuietly();
+        throw;
+    }
+    const GbakResult replaced =
+        runStage(QStringLiteral("Restoring the backup"), replaceArguments(user(), backup, liveDatabase()),
+                 QStringLiteral("restoring data for table"));
+    if (!replaced.succeeded() && replaced.output.contains(QLatin1String("could not drop database"))) {
+        // Someone attached in the meantime: the server refused to touch the data at all.
+        QFile::remove(safety);
+        reconnectQuietly();
+        throw ds::Error(kOpenElsewhere + kLeftAsTheyWere, replaced.message());
+    }
+    if (!replaced.succeeded())
+        putBackAndThrow(safety, QStringLiteral("The backup could not replace the data"), replaced.message());
+    try {
+        m_dm.Reconnect();
+    } catch (const std::exception& e) {
+        m_dm.Disconnect();
+        putBackAndThrow(safety, QStringLiteral("The restored data could not be opened"),
+                        QString::fromUtf8(e.what()));
+    }
+
+    outcome.safetyCopy = safetyCopyPath();
+    try {
+        replaceFile(safety, outcome.safetyCopy);
+    } catch (const ds::Error&) {
+        outcome.safetyCopy = safety;
+    }
+    return outcome;
+}
+
+// Restores the backup into a scratch database and counts its rows: a file the tool cannot read to its
+// end, or the backup of another database, is refused here, before anything is touched.
+Tdm::RowCounts RestoreJob::prove(const QString& backup)
+{
     QString scratch;
     const GbakResult result = restoreToScratch(QStringLiteral("Reading the backup"), backup, scratch);
     if (result.end == GbakResult::End::Cancelled)
@@ -29,7 +91,6 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
     if (!result.succeeded())
         throw ds::Error(QStringLiteral("This file is not a backup that can be restored.") + kLeftAsTheyWere,
                         result.message());
-
     Tdm::RowCounts counts;
     try {
         counts = m_dm.CountRowsOf(scratch);
@@ -38,107 +99,84 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
         throw ds::Error(QStringLiteral("This file is not a backup that can be restored.") + kLeftAsTheyWere,
                         QString::fromUtf8(e.what()));
     }
+    dropScratch(scratch);
     QStringList missing;
     for (const QString& table : Tdm::kTables)
         if (!counts.contains(table))
             missing << table;
-    if (!missing.isEmpty()) {
-        dropScratch(scratch);
+    if (!missing.isEmpty())
         throw ds::Error(QStringLiteral("This file is the backup of another database, not of Ludora's data.") +
                             kLeftAsTheyWere,
                         QStringLiteral("Tables missing: %1").arg(missing.join(QStringLiteral(", "))));
-    }
-    try {
-        return replaceData(scratch, counts);
-    } catch (...) {
-        dropScratch(scratch); // still there when it was not moved into place
-        throw;
-    }
+    return counts;
 }
 
-RestoreOutcome RestoreJob::replaceData(const QString& scratch, Tdm::RowCounts counts)
+// A backup of the data as they are, to put back should the restore fail, and kept after it.
+QString RestoreJob::keepCurrentData()
 {
-    const QString live = m_dm.databaseFile();
-    const QFileInfo liveInfo(live);
-    const QString aside = liveInfo.absoluteDir().absoluteFilePath(
-        QStringLiteral(".ludora-aside-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString safety =
+        QDir(safetyFolder())
+            .absoluteFilePath(QStringLiteral(".ludora-before-restore-%1.partial")
+                                  .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const GbakResult result =
+        runStage(QStringLiteral("Keeping the current data"), backupArguments(user(), liveDatabase(), safety),
+                 QStringLiteral("writing data for table"));
+    if (result.succeeded() && QFileInfo(safety).size() > 0)
+        return safety;
+    QFile::remove(safety);
+    if (result.end == GbakResult::End::Cancelled)
+        throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
+    throw ds::Error(
+        QStringLiteral("The current data could not be kept aside first, so nothing was replaced.") +
+            kLeftAsTheyWere,
+        result.message());
+}
 
-    // Nobody else may be working on the data: what they wrote would go to the file set aside. Asked
-    // before letting go of the data, and again after, for whoever came in between.
-    const auto othersAttached = [this] {
+// Nobody else may be working on the data: what they are typing would be lost. Asked while this module
+// is still attached (then nothing has changed yet), and again once it has let go.
+void RestoreJob::refuseWhileOthersAttached()
+{
+    int others = 0;
+    try {
+        others = m_dm.OtherAttachments();
+    } catch (const std::exception&) {
+        others = 0; // data the server cannot open: nobody is working on them
+    }
+    if (others > 0)
+        throw ds::Error(kOpenElsewhere + kLeftAsTheyWere,
+                        QStringLiteral("%1 other connection(s) to %2").arg(others).arg(liveDatabase()));
+}
+
+void RestoreJob::putBackAndThrow(const QString& safety, const QString& what, const QString& detail)
+{
+    const QString stage = QStringLiteral("Putting the previous data back");
+    const QString step = QStringLiteral("restoring data for table");
+    GbakResult back = runStage(stage, replaceArguments(user(), safety, liveDatabase()), step);
+    if (!back.succeeded()) {
+        // What a failed replacement left may not let the tool replace it: drop it, then restore anew.
         try {
-            return m_dm.OtherAttachments();
+            m_dm.DropDatabaseFile(m_dm.databaseFile());
         } catch (const std::exception&) {
-            return 0; // data the server cannot open: nobody is working on them
         }
-    };
-    const auto refuseWhileOthersAttached = [&](int others) {
-        throw ds::Error(QStringLiteral("The data are open elsewhere (Ludora on another workstation, or "
-                                       "another program). Close them there and restore again.") +
-                            kLeftAsTheyWere,
-                        QStringLiteral("%1 other connection(s) to %2").arg(others).arg(live));
-    };
-    if (const int others = othersAttached())
-        refuseWhileOthersAttached(others);
-    m_dm.Disconnect();
-    if (const int others = othersAttached()) {
-        reconnectQuietly();
-        refuseWhileOthersAttached(others);
+        back = runStage(stage, restoreArguments(user(), safety, liveDatabase()), step);
     }
-
-    const bool hadData = liveInfo.exists();
-    try {
-        if (hadData)
-            replaceFile(live, aside);
-    } catch (const ds::Error& e) {
-        reconnectQuietly();
-        throw ds::Error(QStringLiteral("The current data could not be set aside.") + kLeftAsTheyWere,
-                        e.detail());
-    }
-    // Puts the data that were set aside back under their name; says where they are if even that fails.
-    const auto putBack = [&](QString& detail) {
-        if (!hadData)
-            return;
+    if (!back.succeeded()) {
+        const QString kept = safetyCopyPath();
+        QString where = safety;
         try {
-            replaceFile(aside, live);
-        } catch (const ds::Error& e) {
-            detail += QStringLiteral("\nThe previous data are in %1 (%2).").arg(aside, e.detail());
-        }
-    };
-    try {
-        replaceFile(scratch, live);
-    } catch (const ds::Error& e) {
-        QString detail = e.detail();
-        putBack(detail);
-        reconnectQuietly();
-        throw ds::Error(QStringLiteral("The restored data could not be put in place.") + kLeftAsTheyWere,
-                        detail);
-    }
-    try {
-        m_dm.Reconnect();
-    } catch (const std::exception& e) {
-        // The restored data do not open: put the previous data back.
-        QString detail = QString::fromUtf8(e.what());
-        m_dm.Disconnect();
-        QFile::remove(live);
-        putBack(detail);
-        reconnectQuietly();
-        throw ds::Error(QStringLiteral("The restored data could not be opened; the previous data were put "
-                                       "back."),
-                        detail);
-    }
-
-    RestoreOutcome outcome;
-    outcome.counts = std::move(counts);
-    if (hadData) {
-        outcome.safetyCopy = liveInfo.absoluteDir().absoluteFilePath(kSafetyCopyName);
-        try {
-            replaceFile(aside, outcome.safetyCopy);
+            replaceFile(safety, kept);
+            where = kept;
         } catch (const ds::Error&) {
-            outcome.safetyCopy = aside;
         }
+        throw ds::Error(
+            QStringLiteral("%1, and the previous data could not be put back. They are kept in %2: "
+                           "restore that file once the cause is mended.")
+                .arg(what, where),
+            detail + QLatin1Char('\n') + back.message());
     }
-    return outcome;
+    QFile::remove(safety);
+    reconnectQuietly();
+    throw ds::Error(what + QStringLiteral("; the previous data were put back."), detail);
 }
 
 void RestoreJob::reconnectQuietly()

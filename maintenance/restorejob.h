@@ -7,14 +7,18 @@ namespace maint {
 // `counts`: the rows of the restored data.
 struct RestoreOutcome : CountedRows
 {
-    QString safetyCopy; // where the data as they were before the restore were kept
+    QString safetyCopy; // a backup of the data as they were before the restore
 };
 
-// Replaces the data module's database with the contents of a backup, without ever leaving it damaged:
-// the backup is first restored into a scratch database beside the data (which proves it whole and
-// Ludora's), the data module then lets go of the data, and only when nobody else is attached is the
-// scratch database moved into place, the current file being kept as a safety copy. Any failure puts the
-// previous data back. The data module ends connected, its first patient by name current.
+// Replaces the data module's database with the contents of a backup, without ever leaving it damaged.
+// Everything goes through the server, which may be another computer:
+//  1. the backup is restored into a scratch database beside the data: this proves it whole and
+//     Ludora's, and the scratch database is dropped again;
+//  2. the current data are backed up into the safety copy (kept in the user's data folder);
+//  3. the data module lets go of the data, and only when nobody else is attached does the tool replace
+//     them from the backup (the server refuses too while anyone is attached);
+//  4. should that fail, or the restored data not open, the safety copy is put back the same way.
+// The data module ends connected, its first patient by name current.
 //
 // Rows being edited must be settled before (Tdm::SettlePending): disconnecting drops what is pending.
 class RestoreJob : public GbakJob
@@ -24,15 +28,18 @@ class RestoreJob : public GbakJob
 public:
     using GbakJob::GbakJob;
 
-    // The name the data had before the last restore, beside the data.
-    static const QString kSafetyCopyName;
+    // Where the data as they were before the last restore are kept (a backup file).
+    static QString safetyCopyPath();
 
     // Throws ds::Error (in the user's words, the tool's or the server's text as detail) or Cancelled;
     // the data are then as they were.
     RestoreOutcome run(const QString& backup);
 
 private:
-    RestoreOutcome replaceData(const QString& scratch, Tdm::RowCounts counts);
+    Tdm::RowCounts prove(const QString& backup);
+    QString keepCurrentData();
+    void refuseWhileOthersAttached();
+    [[noreturn]] void putBackAndThrow(const QString& safety, const QString& what, const QString& detail);
     void reconnectQuietly();
 };
 

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +113,8 @@ private slots:
     void refusedRestoreLeavesTheData_data();
     void refusedRestoreLeavesTheData();
     void restoreRefusedWhileOthersAreAttached();
+    void failedReplacementLeavesTheData_data();
+    void failedReplacementLeavesTheData();
     void restoreFromBeforeEmailGetsTheColumn();
     void restoreSettlesPendingRowsFirst_data();
     void restoreSettlesPendingRowsFirst();
@@ -122,6 +123,7 @@ private slots:
     void offerAtStart();
 
 private:
+    QTemporaryDir m_home;
     void addSession(int id, int patient, const QDate& day);
     // A backup of the fixture's data, made through the commands.
     QString makeBackup(const QString& name = QStringLiteral("good.bak"));
@@ -140,7 +142,11 @@ private:
 
 void TestBackup::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings and the user's data folder of this run's own: test programs run side by side.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    QVERIFY(
+        QSettings(QStringLiteral("Ludora"), QStringLiteral("Ludora")).fileName().startsWith(m_home.path()));
     setUpDatabase();
 }
 
@@ -176,7 +182,7 @@ void TestBackup::cleanup()
     dropDataModule();
     if (!direct.isAttached())
         direct.attach(db->connectString(), TempDatabase::login());
-    QFile::remove(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName));
+    QFile::remove(maint::RestoreJob::safetyCopyPath());
 }
 
 void TestBackup::addSession(int id, int patient, const QDate& day)
@@ -203,6 +209,9 @@ QStringList TestBackup::leftovers() const
     QStringList found =
         QDir(m_files->path()).entryList({QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden);
     found += QDir(db->folder()).entryList({QStringLiteral(".ludora-*")}, QDir::Files | QDir::Hidden);
+    found += QFileInfo(maint::RestoreJob::safetyCopyPath())
+                 .dir()
+                 .entryList({QStringLiteral(".ludora-before-restore-*")}, QDir::Files | QDir::Hidden);
     return found;
 }
 
@@ -238,7 +247,7 @@ void TestBackup::backupVerifiedThenRestored()
     QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Aaron'"), 0);
     // The data as they were before the restore are kept beside them.
-    QVERIFY(QFileInfo::exists(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName)));
+    QVERIFY(QFileInfo(maint::RestoreJob::safetyCopyPath()).size() > 0);
     QCOMPARE(leftovers(), QStringList());
 }
 
@@ -376,10 +385,17 @@ void TestBackup::cancelStopsTheToolAndKeepsTheOldFile()
     const QString file = fileIn(QStringLiteral("old.bak"));
     writeFile(file, "the previous backup");
     m_prompts->files = {file};
+    // The program's own events go on while the tool runs: windows repaint, timers tick.
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start();
     QElapsedTimer clock;
     clock.start();
     m_commands->Salvar1Click();
     QVERIFY(clock.elapsed() < 30000);
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
     QCOMPARE(m_prompts->errors, QStringList());
     QCOMPARE(m_prompts->shown.last(),
              QStringLiteral("Backup cancelled. The file %1 was left as it was.").arg(file));
@@ -456,7 +472,7 @@ void TestBackup::refusedRestoreLeavesTheData()
     QCOMPARE(scalar("select count(*) from PACIENTE"), before);
     QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(leftovers(), QStringList());
-    QVERIFY(!QFileInfo::exists(QDir(db->folder()).filePath(maint::RestoreJob::kSafetyCopyName)));
+    QVERIFY(!QFileInfo::exists(maint::RestoreJob::safetyCopyPath()));
 }
 
 void TestBackup::restoreRefusedWhileOthersAreAttached()
@@ -470,6 +486,58 @@ void TestBackup::restoreRefusedWhileOthersAreAttached()
     QVERIFY(dm->Connected());
     QCOMPARE(dm->qryPacienteNOME->asString(), QStringLiteral("Bruno")); // not even disconnected
     QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void TestBackup::failedReplacementLeavesTheData_data()
+{
+    QTest::addColumn<QByteArray>("firstReplacement"); // what the stand-in does instead of the first -rep
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("replacements"); // -rep runs, the putting back included
+    // The server refuses: someone attached after the last look. Nothing was touched.
+    QTest::newRow("someone attached meanwhile")
+        << QByteArray("echo \"gbak: ERROR:could not drop database $8 (database might be in use)\"")
+        << QStringLiteral("The data are open elsewhere (Ludora on another workstation, or another program). "
+                          "Close them there and restore again. The current data were left as they were.")
+        << "might be in use" << 1;
+    // Half the backup read over the data, as from a cut-off backup: the data are damaged, then put back.
+    QTest::newRow("cut off half-way")
+        << QByteArray("size=$(wc -c < \"$7\"); head -c $((size / 2)) \"$7\" > \"$0.cut\"\n"
+                      "echo \"$password\" | /usr/bin/gbak -rep -v -user \"$4\" -fetch_password stdin "
+                      "\"$0.cut\" \"$8\"")
+        << QStringLiteral("The backup could not replace the data; the previous data were put back.")
+        << "Backup incomplete" << 2;
+}
+
+void TestBackup::failedReplacementLeavesTheData()
+{
+    QFETCH(QByteArray, firstReplacement);
+    QFETCH(QString, error);
+    QFETCH(QString, detail);
+    QFETCH(int, replacements);
+    const QString file = makeBackup();
+    addPatient(4, QStringLiteral("Dora")); // only in the current data
+    const QString tool =
+        writeStandIn(m_tools->path(), "if [ \"$1\" = -rep ]; then echo >> \"$0.replacements\"; fi\n"
+                                      "if [ \"$1\" = -rep ] && [ ! -e \"$0.done\" ]; then\n"
+                                      "  : > \"$0.done\"\n" +
+                                          firstReplacement +
+                                          "\n  exit 1\n"
+                                          "fi\n"
+                                          "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
+    m_commands->findTool = [tool] { return tool; };
+    direct.detach();
+    m_prompts->files = {file};
+    m_commands->Restaurar1Click();
+    QCOMPARE(m_prompts->errors, QStringList{error});
+    QVERIFY2(m_prompts->details[0].contains(detail), qPrintable(m_prompts->details[0]));
+    QCOMPARE(readAll(tool + QStringLiteral(".replacements")).size(), replacements);
+    QVERIFY(dm->Connected());
+    direct.attach(db->connectString(), TempDatabase::login());
+    QCOMPARE(scalar("select count(*) from PACIENTE"), 4);
+    QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Dora'"), 1);
+    QCOMPARE(scalar("select count(*) from CONSULTA"), 3);
     QCOMPARE(leftovers(), QStringList());
 }
 
@@ -543,7 +611,7 @@ void TestBackup::passwordOnNoCommandLineAndInNoOtherEnvironment()
     m_prompts->files = {file};
     m_commands->Restaurar1Click();
     QCOMPARE(m_prompts->errors, QStringList());
-    QCOMPARE(look.looks, 3); // the backup, its check, the restore
+    QCOMPARE(look.looks, 5); // the backup, its check; the restore's proof, safety copy, replacement
     QCOMPARE(look.commandLinesWithPassword, QStringList());
     QCOMPARE(look.childEnvironmentsWithPassword, QStringList());
 }

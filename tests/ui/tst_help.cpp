@@ -13,14 +13,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -69,6 +70,7 @@ private slots:
     void statusLineShowsTheLastVerifiedBackup();
 
 private:
+    QTemporaryDir m_home;
     TfrmTarn& window();
     std::unique_ptr<TfrmTarn> m_window;
     QList<QUrl> m_opened;
@@ -76,7 +78,11 @@ private:
 
 void TestHelp::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings and the user's data folder of this run's own: test programs run side by side.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    QVERIFY(
+        QSettings(QStringLiteral("Ludora"), QStringLiteral("Ludora")).fileName().startsWith(m_home.path()));
     setUpDatabase();
 }
 
