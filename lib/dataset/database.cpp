@@ -77,4 +77,10 @@ QHash<QString, QString> Database::columnDefaults(const QString& table)
     return defaults;
 }
 
+ReadTogether::ReadTogether(Database& database)
+{
+    if (database.isConnected())
+        m_reads.emplace(database.connection());
+}
+
 } // namespace ds

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace ds {
 
@@ -59,6 +60,18 @@ private:
     QString m_name;
     fb::Login m_login;
     QList<DataSet*> m_dataSets;
+};
+
+// While one lives, the selects of the database's datasets (and the blobs they read later) share one
+// read-only, read-committed transaction, as fb::SharedReads says: for a burst of reopenings. Changes
+// nothing while the database is not connected.
+class ReadTogether
+{
+public:
+    explicit ReadTogether(Database& database);
+
+private:
+    std::optional<fb::SharedReads> m_reads;
 };
 
 // A generator object: draws the next value of a server generator, committed on its own.

@@ -4,6 +4,7 @@
 #include "lib/dataset/datasource.h"
 #include "lib/dataset/error.h"
 #include "lib/dataset/values.h"
+#include "lib/firebird/blobref.h"
 #include "lib/firebird/namedparams.h"
 
 #include <algorithm>
@@ -133,6 +134,39 @@ void DataSet::bindFields(const QVector<fb::Column>& columns)
         }
 }
 
+namespace {
+
+// Puts each fetched value straight into the place of its field.
+class FieldRows : public fb::RowSink
+{
+public:
+    FieldRows(std::function<QVector<int>(const QVector<fb::Column>&)> bind, int& width)
+        : m_bind(std::move(bind)), m_width(width)
+    {
+    }
+
+    Layout begin(const QVector<fb::Column>& columns) override
+    {
+        const QVector<int> columnOfField = m_bind(columns);
+        Layout layout;
+        layout.width = m_width;
+        layout.places = QVector<int>(columns.size(), -1);
+        for (int f = 0; f < columnOfField.size(); ++f)
+            if (columnOfField[f] >= 0)
+                layout.places[columnOfField[f]] = f;
+        return layout;
+    }
+    void row(fb::Row&& values) override { rows.append(std::move(values)); }
+
+    QVector<QVector<QVariant>> rows;
+
+private:
+    std::function<QVector<int>(const QVector<fb::Column>&)> m_bind;
+    int& m_width;
+};
+
+} // namespace
+
 void DataSet::open()
 {
     if (isActive())
@@ -141,20 +175,18 @@ void DataSet::open()
     if (beforeOpen)
         beforeOpen(*this);
     const fb::Params params([this](const QString& name) -> std::optional<QVariant> { return param(name); });
-    fb::ResultSet rs = connection.select(m_selectSql, params);
-    bindFields(rs.columns);
+    int width = 0;
+    FieldRows fetched(
+        [&](const QVector<fb::Column>& columns) {
+            bindFields(columns);
+            width = fieldCount();
+            return m_columnOfField;
+        },
+        width);
+    connection.select(m_selectSql, params, fetched, fb::Blobs::Deferred);
 
     emit aboutToReset();
-    m_rows.clear();
-    m_rows.reserve(rs.rows.size());
-    const int n = fieldCount();
-    for (fb::Row& source : rs.rows) {
-        QVector<QVariant> row(n);
-        for (int f = 0; f < n; ++f)
-            if (m_columnOfField[f] >= 0)
-                row[f] = std::move(source[m_columnOfField[f]]);
-        m_rows.append(std::move(row));
-    }
+    m_rows = std::move(fetched.rows);
     sortAll();
     m_buffer.clear();
     m_modified = false;
@@ -516,6 +548,7 @@ void DataSet::post()
         if (id && isEmptyValue(m_buffer[id->index()]))
             setFieldValue(*id, m_sequence->next());
     }
+    loadBufferBlobs(); // the row is written whole
     checkRequired();
     writeRow();
     m_rows[m_current] = m_buffer;
@@ -544,13 +577,13 @@ void DataSet::writeRow()
     const QString& sql = inserting ? m_write.insertSql : m_write.modifySql;
     if (sql.isEmpty())
         throw Error(QStringLiteral("%1 cannot %2 rows").arg(m_name, inserting ? "insert" : "modify"));
-    const QVector<QVariant>& old = m_rows[m_current];
+    const int current = m_current;
     const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
             if (const Field* f = findField(name.mid(4)); f && !f->isLookup())
-                return old[f->index()];
+                return storedValue(current, f->index());
         if (const Field* f = findField(name); f && !f->isLookup())
-            return m_buffer[f->index()];
+            return bufferValue(f->index());
         return std::nullopt;
     });
     const qint64 changed = m_database.connection().execute(sql, params);
@@ -577,8 +610,12 @@ void DataSet::sortAll()
     QVector<int> columns;
     for (const QString& name : m_sortFields)
         columns.append(fieldByName(name)->index());
-    QVector<QVector<QVariant>> sorted =
-        sortedRows(m_rows, columns, [this](int column) { return m_fields[size_t(column)]->type(); });
+    const std::vector<int> order =
+        sortOrder(m_rows, columns, [this](int column) { return m_fields[size_t(column)]->type(); });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(m_rows.size());
+    for (int from : order)
+        sorted.append(std::move(m_rows[from]));
     m_rows = std::move(sorted);
 }
 
@@ -589,18 +626,28 @@ void DataSet::resortCurrent()
     if (beforeScroll)
         beforeScroll(*this);
     const int from = m_current;
-    const QVector<QVariant> row = m_rows[from];
-    auto less = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) { return compareRows(a, b) < 0; };
-    // Among equal rows the saved one keeps its place relative to the others, as a stable sort would.
-    QVector<QVector<QVariant>> others = m_rows;
-    others.remove(from);
-    const int lo = int(std::lower_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
-    const int hi = int(std::upper_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
+    const QVector<QVariant>& row = m_rows[from];
+    // Where the row goes among the others (the rows without it, which are in order): among equal rows
+    // it keeps its place relative to them, as a stable sort would.
+    const int others = rowCount() - 1;
+    auto other = [&](int i) -> const QVector<QVariant>& { return m_rows[i < from ? i : i + 1]; };
+    auto firstWhere = [&](auto&& pred) {
+        int lo = 0, hi = others;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (pred(other(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const int lo = firstWhere([&](const QVector<QVariant>& o) { return compareRows(o, row) >= 0; });
+    const int hi = firstWhere([&](const QVector<QVariant>& o) { return compareRows(row, o) < 0; });
     const int to = std::clamp(from, lo, hi);
     if (to != from) {
         emit aboutToMoveRow(from, to);
-        m_rows = std::move(others);
-        m_rows.insert(to, row);
+        m_rows.move(from, to);
         m_current = to;
         emit rowMoved(from, to);
     }
@@ -628,12 +675,12 @@ void DataSet::remove()
         beforeScroll(*this);
     if (m_write.deleteSql.isEmpty())
         throw Error(QStringLiteral("%1 cannot delete rows").arg(m_name));
-    const QVector<QVariant>& old = m_rows[m_current];
+    const int current = m_current;
     const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
         const QString column =
             name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
         if (const Field* f = findField(column); f && !f->isLookup())
-            return old[f->index()];
+            return storedValue(current, f->index());
         return std::nullopt;
     });
     if (m_database.connection().execute(m_write.deleteSql, params) == 0)
@@ -659,15 +706,55 @@ QVariant DataSet::value(int row, int fieldIndex) const
     if (f->isLookup())
         return lookupValue(*f, row);
     if (row == m_current && isEditing())
-        return m_buffer[fieldIndex];
-    return m_rows[row][fieldIndex];
+        return bufferValue(fieldIndex);
+    return storedValue(row, fieldIndex);
 }
 
 QVariant DataSet::oldValue(int fieldIndex) const
 {
     if (m_current < 0 || m_fields[size_t(fieldIndex)]->isLookup())
         return {};
-    return m_rows[m_current][fieldIndex];
+    return storedValue(m_current, fieldIndex);
+}
+
+namespace {
+
+bool sameBlob(const QVariant& a, const QVariant& b)
+{
+    return fb::isBlobRef(a) && fb::isBlobRef(b) && a.value<fb::BlobRef>() == b.value<fb::BlobRef>();
+}
+
+} // namespace
+
+const QVariant& DataSet::storedValue(int row, int fieldIndex) const
+{
+    QVariant& stored = m_rows[row][fieldIndex];
+    if (fb::isBlobRef(stored)) {
+        const QVariant ref = stored;
+        QVariant text = m_database.connection().readBlob(ref.value<fb::BlobRef>());
+        if (row == m_current && isEditing() && sameBlob(m_buffer[fieldIndex], ref))
+            m_buffer[fieldIndex] = text;
+        stored = std::move(text);
+    }
+    return stored;
+}
+
+const QVariant& DataSet::bufferValue(int fieldIndex) const
+{
+    QVariant& value = m_buffer[fieldIndex];
+    if (fb::isBlobRef(value)) {
+        if (sameBlob(m_rows[m_current][fieldIndex], value))
+            storedValue(m_current, fieldIndex); // fills both
+        else
+            value = m_database.connection().readBlob(value.value<fb::BlobRef>());
+    }
+    return value;
+}
+
+void DataSet::loadBufferBlobs()
+{
+    for (int f = 0; f < m_buffer.size(); ++f)
+        bufferValue(f);
 }
 
 QVariant DataSet::lookupValue(const Field& field, int row) const

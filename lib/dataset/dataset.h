@@ -31,7 +31,9 @@ struct WriteStatements
 // Rows of one select statement held in memory, with a current row, browse/edit/insert states and the
 // common record rules:
 //  - opening connects the database first, binds the fields (lookup datasets are opened in field order)
-//    and presents the rows in the sort order, compared in the program;
+//    and presents the rows in the sort order, compared in the program; memo and binary values of a
+//    table with a primary key stay on the server until something reads them (a control, a report, a
+//    save), then they are read once and kept;
 //  - every change of the current row (opening with rows, moves, a new row, cancelling a new row,
 //    deleting, the re-sort after a save) runs the before/after scroll reactions, the opening only the
 //    after one; leaving a row being edited or inserted saves it if any field was set, else drops a new
@@ -169,8 +171,12 @@ private:
     void resortCurrent();
     void sortAll();
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
-    QVector<QVariant> rowValues(int row) const;
     void requireActive() const;
+    // The value as read or last written, a blob left on the server read in first.
+    const QVariant& storedValue(int row, int fieldIndex) const;
+    // The current row's value while editing, a blob left on the server read in first.
+    const QVariant& bufferValue(int fieldIndex) const;
+    void loadBufferBlobs();
     void applyColumnDefaults(QVector<QVariant>& row);
 
     QString m_name;
@@ -186,8 +192,11 @@ private:
     QVector<int> m_columnOfField; // result column of each field, -1 for lookups
     QString m_table;              // the table the rows come from, for column defaults
 
-    QVector<QVector<QVariant>> m_rows; // values as last read or written
-    QVector<QVariant> m_buffer;        // the current row while editing or inserting
+    // Values as last read or written, and the current row while editing or inserting. A blob left on the
+    // server stands in them as an fb::BlobRef until read; reading it replaces the reference, never a
+    // value typed since.
+    mutable QVector<QVector<QVariant>> m_rows;
+    mutable QVector<QVariant> m_buffer;
     int m_current = -1;
     State m_state = State::Inactive;
     bool m_modified = false;

@@ -177,48 +177,41 @@ int compareValues(FieldType type, const QVariant& a, const QVariant& b)
     }
 }
 
-QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
-                                      const std::function<FieldType(int column)>& typeOf)
+std::vector<int> sortOrder(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
+                           const std::function<FieldType(int column)>& typeOf)
 {
     // Texts are compared through sort keys made once per row: far cheaper than collating every pair.
-    struct Key
-    {
-        std::optional<QCollatorSortKey> text;
-    };
-    const int n = int(rows.size());
+    const size_t n = size_t(rows.size());
+    const size_t width = size_t(columns.size());
     QVector<FieldType> types;
     for (int c : columns)
         types.append(typeOf(c));
-    std::vector<std::vector<Key>> keys(size_t(n), std::vector<Key>(size_t(columns.size())));
-    for (int r = 0; r < n; ++r)
-        for (int k = 0; k < columns.size(); ++k)
-            if ((types[k] == FieldType::Text || types[k] == FieldType::Memo) &&
-                !isEmptyValue(rows[r][columns[k]]))
-                keys[size_t(r)][size_t(k)].text = collator().sortKey(rows[r][columns[k]].toString());
+    std::vector<std::optional<QCollatorSortKey>> keys(n * width);
+    for (size_t k = 0; k < width; ++k) {
+        if (types[qsizetype(k)] != FieldType::Text && types[qsizetype(k)] != FieldType::Memo)
+            continue;
+        for (size_t r = 0; r < n; ++r) {
+            const QVariant& v = rows[qsizetype(r)][columns[qsizetype(k)]];
+            if (!isEmptyValue(v))
+                keys[r * width + k] = collator().sortKey(v.toString());
+        }
+    }
 
-    std::vector<int> order(static_cast<size_t>(n));
+    std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        for (int k = 0; k < columns.size(); ++k) {
-            const QVariant& a = rows[x][columns[k]];
-            const QVariant& b = rows[y][columns[k]];
-            int c;
-            const auto& ka = keys[size_t(x)][size_t(k)].text;
-            const auto& kb = keys[size_t(y)][size_t(k)].text;
-            if (ka && kb)
-                c = ka->compare(*kb);
-            else
-                c = compareValues(types[k], a, b);
+        for (size_t k = 0; k < width; ++k) {
+            const auto& ka = keys[size_t(x) * width + k];
+            const auto& kb = keys[size_t(y) * width + k];
+            const int c = ka && kb ? ka->compare(*kb)
+                                   : compareValues(types[qsizetype(k)], rows[x][columns[qsizetype(k)]],
+                                                   rows[y][columns[qsizetype(k)]]);
             if (c != 0)
                 return c < 0;
         }
         return false;
     });
-    QVector<QVector<QVariant>> out;
-    out.reserve(n);
-    for (int i : order)
-        out.append(rows[i]);
-    return out;
+    return order;
 }
 
 } // namespace ds

@@ -109,7 +109,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const ds::Field* field = fieldAt(index.column());
-    return field ? field->displayText(index.row()) : QVariant();
+    if (!field)
+        return {};
+    try {
+        return field->displayText(index.row()); // a memo is read from the server when first shown
+    } catch (const std::exception&) {
+        return {}; // painting goes on; the memo's own control reports what went wrong
+    }
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

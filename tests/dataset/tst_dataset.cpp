@@ -64,6 +64,7 @@ private slots:
     void saveDrawsNumberOnceAndChecksRequired();
     void beforePostMayDropTheRow();
     void modifyUsesOldKey();
+    void memosAreReadWhenNeeded();
     void refusedWriteLeavesRowUnsaved();
     void modifyOfVanishedRowIsAnError();
     void deleteRunsReactionsAndMayBeRefused();
@@ -362,6 +363,44 @@ void TestDataSet::beforePostMayDropTheRow()
     QCOMPARE(d.state(), DataSet::State::Browse);
     QCOMPARE(d.rowCount(), 0);
     QCOMPARE(m_direct.select("select GEN_ID(G, 0) from RDB$DATABASE").rows[0][0].toInt(), 1000);
+}
+
+void TestDataSet::memosAreReadWhenNeeded()
+{
+    QString note;
+    while (note.size() < 100000)
+        note += QStringLiteral("Brincou de casinha; ação, reação e um “fim” difícil. ");
+    note.truncate(100000);
+    addItem(1, "a");
+    addItem(2, "b");
+    m_direct.execute("UPDATE ITEM SET NOTE = :NOTE WHERE ID = 1", {{"NOTE", note}});
+    m_direct.execute("UPDATE ITEM SET NOTE = 'second' WHERE ID = 2");
+    DataSet& d = items();
+    d.open();
+    ds::Field* text = d.fieldByName("NOTE");
+    // Read when first needed, as stored then; here for a row read without moving, as a report reads it.
+    m_direct.execute("UPDATE ITEM SET NOTE = 'second, changed' WHERE ID = 2");
+    QCOMPARE(text->value(1).toString(), "second, changed");
+
+    // Saving a row whose note was never shown writes the whole note back.
+    d.fieldByName("NAME")->setValue("a2");
+    d.post();
+    QCOMPARE(m_direct.select("select NOTE from ITEM where ID = 1").rows[0][0].toString(), note);
+    QCOMPARE(text->value().toString(), note);
+
+    // A note typed before the stored one is read keeps the typed text.
+    d.refresh();
+    text->setValue("typed");
+    QCOMPARE(text->oldValue().toString(), note);
+    QCOMPARE(text->value().toString(), "typed");
+    d.post();
+    QCOMPARE(m_direct.select("select NOTE from ITEM where ID = 1").rows[0][0].toString(), "typed");
+
+    // The other way round: the stored note read while another field is edited shows in the edit.
+    d.refresh();
+    d.fieldByName("NAME")->setValue("a3");
+    QCOMPARE(text->oldValue().toString(), "typed");
+    QCOMPARE(text->value().toString(), "typed");
 }
 
 void TestDataSet::modifyUsesOldKey()
