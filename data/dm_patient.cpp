@@ -78,6 +78,7 @@ void Tdm::qryPacienteBeforePost(ds::DataSet& d)
 
 void Tdm::qryPacienteAfterScroll(ds::DataSet&)
 {
+    const ds::ReadTogether reads(ZConnection1); // one transaction for the whole change
     ReopenDetail(qryPai, QStringLiteral("PACIENTE"));
     ReopenDetail(qryMae, QStringLiteral("PACIENTE"));
     ReopenDetail(qryIrmao, QStringLiteral("PACIENTE"));
