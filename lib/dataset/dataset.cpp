@@ -88,9 +88,31 @@ void DataSet::setState(State state)
 
 // ---- opening and closing -------------------------------------------------------------------------
 
-void DataSet::bindFields(const QVector<fb::Column>& columns)
+QVector<int> DataSet::fieldPlaces(const QVector<fb::Column>& columns) const
+{
+    auto columnIndex = [&](const QString& name) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    QVector<int> places(columns.size(), -1);
+    for (const auto& f : m_fields) {
+        if (f->isLookup())
+            continue;
+        const int c = columnIndex(f->fieldName());
+        if (c < 0)
+            throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, f->fieldName()));
+        places[c] = f->index();
+    }
+    return places;
+}
+
+fb::RowSink::Layout DataSet::bindFields(const QVector<fb::Column>& columns)
 {
     if (!m_fixedFields) {
+        if (isPartial())
+            throw Error(QStringLiteral("%1: rows read in part need fixed fields").arg(m_name));
         m_fields.clear();
         for (const fb::Column& c : columns) {
             FieldDef def;
@@ -101,20 +123,24 @@ void DataSet::bindFields(const QVector<fb::Column>& columns)
             m_fields.push_back(std::make_unique<Field>(*this, def, int(m_fields.size())));
         }
     }
-    m_columnOfField = QVector<int>(int(m_fields.size()), -1);
-    auto columnIndex = [&](const QString& name) {
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    for (const auto& f : m_fields) {
-        if (f->isLookup())
-            continue;
-        const int c = columnIndex(f->fieldName());
-        if (c < 0)
-            throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, f->fieldName()));
-        m_columnOfField[f->index()] = c;
+    fb::RowSink::Layout layout;
+    if (isPartial()) {
+        // A row of the list holds its columns in their order.
+        m_listSlot = QVector<int>(fieldCount(), -1);
+        for (int c = 0; c < columns.size(); ++c) {
+            const Field* f = findField(columns[c].name);
+            if (!f || f->isLookup())
+                throw Error(
+                    QStringLiteral("%1: the list's column '%2' is not a field").arg(m_name, columns[c].name));
+            m_listSlot[f->index()] = c;
+            layout.places.append(c);
+        }
+        layout.width = int(columns.size());
+        if (layout.width >= fieldCount())
+            throw Error(QStringLiteral("%1: the list names every field").arg(m_name));
+    } else {
+        layout.places = fieldPlaces(columns);
+        layout.width = fieldCount();
     }
     for (const auto& f : m_fields) {
         if (!f->isLookup())
@@ -132,37 +158,33 @@ void DataSet::bindFields(const QVector<fb::Column>& columns)
             m_table = c.relation;
             break;
         }
+    return layout;
+}
+
+void DataSet::setPartialRows(const QString& listSql, const QString& rowSql)
+{
+    m_listSql = listSql;
+    m_rowSql = rowSql;
 }
 
 namespace {
 
-// Puts each fetched value straight into the place of its field.
-class FieldRows : public fb::RowSink
+// Puts each fetched value straight into its place in the row.
+class FetchedRows : public fb::RowSink
 {
 public:
-    FieldRows(std::function<QVector<int>(const QVector<fb::Column>&)> bind, int& width)
-        : m_bind(std::move(bind)), m_width(width)
+    explicit FetchedRows(std::function<Layout(const QVector<fb::Column>&)> layout)
+        : m_layout(std::move(layout))
     {
     }
 
-    Layout begin(const QVector<fb::Column>& columns) override
-    {
-        const QVector<int> columnOfField = m_bind(columns);
-        Layout layout;
-        layout.width = m_width;
-        layout.places = QVector<int>(columns.size(), -1);
-        for (int f = 0; f < columnOfField.size(); ++f)
-            if (columnOfField[f] >= 0)
-                layout.places[columnOfField[f]] = f;
-        return layout;
-    }
+    Layout begin(const QVector<fb::Column>& columns) override { return m_layout(columns); }
     void row(fb::Row&& values) override { rows.append(std::move(values)); }
 
     QVector<QVector<QVariant>> rows;
 
 private:
-    std::function<QVector<int>(const QVector<fb::Column>&)> m_bind;
-    int& m_width;
+    std::function<Layout(const QVector<fb::Column>&)> m_layout;
 };
 
 } // namespace
@@ -172,22 +194,24 @@ void DataSet::open()
     if (isActive())
         return;
     fb::Connection& connection = m_database.connection();
+    const ReadTogether reads(m_database); // the rows, the lookups and what the first row's reactions read
     if (beforeOpen)
         beforeOpen(*this);
     const fb::Params params([this](const QString& name) -> std::optional<QVariant> { return param(name); });
-    int width = 0;
-    FieldRows fetched(
-        [&](const QVector<fb::Column>& columns) {
-            bindFields(columns);
-            width = fieldCount();
-            return m_columnOfField;
-        },
-        width);
-    connection.select(m_selectSql, params, fetched, fb::Blobs::Deferred);
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) { return bindFields(columns); });
+    connection.select(isPartial() ? m_listSql : m_selectSql, params, fetched, fb::Blobs::Deferred);
 
     emit aboutToReset();
     m_rows = std::move(fetched.rows);
     sortAll();
+    try {
+        if (!m_rows.isEmpty())
+            loadRow(0);
+    } catch (...) {
+        m_rows.clear();
+        emit reset();
+        throw;
+    }
     m_buffer.clear();
     m_modified = false;
     m_columnDefaultsLoaded = false;
@@ -200,6 +224,38 @@ void DataSet::open()
         afterOpen(*this);
     if (!m_rows.isEmpty() && afterScroll)
         afterScroll(*this);
+}
+
+void DataSet::loadRow(int row) const
+{
+    if (!isPartial() || m_rows[row].size() == fieldCount())
+        return;
+    const QVector<QVariant> listed = m_rows[row];
+    const fb::Params key([&](const QString& name) -> std::optional<QVariant> {
+        const Field* f = findField(name);
+        if (f && m_listSlot[f->index()] >= 0)
+            return listed[m_listSlot[f->index()]];
+        return std::nullopt;
+    });
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) {
+        return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
+    });
+    m_database.connection().select(m_rowSql, key, fetched, fb::Blobs::Deferred);
+    // Gone since the list was read: its other values are empty (a save then finds no row to change).
+    QVector<QVariant> whole = fetched.rows.isEmpty() ? QVector<QVariant>(fieldCount()) : fetched.rows.first();
+    for (int f = 0; f < fieldCount(); ++f)
+        if (m_listSlot[f] >= 0)
+            whole[f] = listed[m_listSlot[f]]; // as the list has it, in its sort order
+    m_rows[row] = std::move(whole);
+}
+
+const QVariant& DataSet::cell(const QVector<QVariant>& row, int fieldIndex) const
+{
+    static const QVariant none;
+    if (row.size() == fieldCount())
+        return row[fieldIndex];
+    const int slot = m_listSlot.value(fieldIndex, -1);
+    return slot >= 0 ? row[slot] : none;
 }
 
 void DataSet::close()
@@ -255,6 +311,8 @@ void DataSet::scrollTo(int row)
         return;
     if (beforeScroll)
         beforeScroll(*this);
+    const ReadTogether reads(m_database); // the row's other values and what the reactions reopen
+    loadRow(row);
     m_current = row;
     emit currentChanged(m_current);
     if (afterScroll)
@@ -465,6 +523,7 @@ void DataSet::edit()
     }
     if (beforeEdit)
         beforeEdit(*this);
+    loadRow(m_current);
     m_buffer = m_rows[m_current];
     m_modified = false;
     setState(State::Edit);
@@ -596,7 +655,7 @@ int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b)
 {
     for (const QString& name : m_sortFields) {
         const Field* f = fieldByName(name);
-        const int c = compareValues(f->type(), a[f->index()], b[f->index()]);
+        const int c = compareValues(f->type(), cell(a, f->index()), cell(b, f->index()));
         if (c != 0)
             return c;
     }
@@ -607,11 +666,15 @@ void DataSet::sortAll()
 {
     if (m_sortFields.isEmpty() || m_rows.size() < 2)
         return;
-    QVector<int> columns;
-    for (const QString& name : m_sortFields)
-        columns.append(fieldByName(name)->index());
+    QVector<int> fields;
+    QVector<FieldType> types;
+    for (const QString& name : m_sortFields) {
+        fields.append(fieldByName(name)->index());
+        types.append(m_fields[size_t(fields.last())]->type());
+    }
     const std::vector<int> order =
-        sortOrder(m_rows, columns, [this](int column) { return m_fields[size_t(column)]->type(); });
+        sortOrder(int(m_rows.size()), types,
+                  [&](int row, int key) -> const QVariant& { return cell(m_rows[row], fields[key]); });
     QVector<QVector<QVariant>> sorted;
     sorted.reserve(m_rows.size());
     for (int from : order)
@@ -728,6 +791,12 @@ bool sameBlob(const QVariant& a, const QVariant& b)
 
 const QVariant& DataSet::storedValue(int row, int fieldIndex) const
 {
+    if (isPartial() && m_rows[row].size() != fieldCount()) {
+        const int slot = m_listSlot[fieldIndex];
+        if (slot >= 0)
+            return m_rows[row][slot];
+        loadRow(row);
+    }
     QVariant& stored = m_rows[row][fieldIndex];
     if (fb::isBlobRef(stored)) {
         const QVariant ref = stored;

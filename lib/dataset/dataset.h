@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/dataset/field.h"
+#include "lib/firebird/connection.h"
 #include "lib/firebird/resultset.h"
 
 #include <QObject>
@@ -66,6 +67,12 @@ public:
     Database& database() const { return m_database; }
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return m_selectSql; }
+    // Rows read in part, for a long list: opening runs `listSql` instead of the select statement, whose
+    // columns (fields: the key, and what the list shows, sorts by or is searched by) every row keeps; a
+    // row's other values are read by `rowSql`, whose parameters are named after fields of the list, the
+    // first time any of them is needed (the row becoming current at the latest), and kept.
+    void setPartialRows(const QString& listSql, const QString& rowSql);
+    bool isPartial() const { return !m_listSql.isEmpty(); }
     void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
     const WriteStatements& writeStatements() const { return m_write; }
     void setSortFields(const QStringList& fields) { m_sortFields = fields; }
@@ -161,7 +168,13 @@ signals:
     void focusFieldRequested(ds::Field* field);
 
 private:
-    void bindFields(const QVector<fb::Column>& columns);
+    fb::RowSink::Layout bindFields(const QVector<fb::Column>& columns);
+    // The field of each column (-1: none); throws when a data field has no column.
+    QVector<int> fieldPlaces(const QVector<fb::Column>& columns) const;
+    // Reads the rest of a row read in part.
+    void loadRow(int row) const;
+    // A row's value of a field as held, whether the row is whole or in part.
+    const QVariant& cell(const QVector<QVariant>& row, int fieldIndex) const;
     void setState(State state);
     void scrollTo(int row);
     void newRow(int at);
@@ -189,8 +202,10 @@ private:
     Sequence* m_sequence = nullptr;
     bool m_fixedFields = false;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QVector<int> m_columnOfField; // result column of each field, -1 for lookups
-    QString m_table;              // the table the rows come from, for column defaults
+    QString m_listSql;
+    QString m_rowSql;
+    QVector<int> m_listSlot; // place of each field in a row read in part, -1: not in the list
+    QString m_table;         // the table the rows come from, for column defaults
 
     // Values as last read or written, and the current row while editing or inserting. A blob left on the
     // server stands in them as an fb::BlobRef until read; reading it replaces the reference, never a

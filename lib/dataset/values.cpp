@@ -177,21 +177,18 @@ int compareValues(FieldType type, const QVariant& a, const QVariant& b)
     }
 }
 
-std::vector<int> sortOrder(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
-                           const std::function<FieldType(int column)>& typeOf)
+std::vector<int> sortOrder(int rowCount, const QVector<FieldType>& types,
+                           const std::function<const QVariant&(int row, int key)>& valueAt)
 {
     // Texts are compared through sort keys made once per row: far cheaper than collating every pair.
-    const size_t n = size_t(rows.size());
-    const size_t width = size_t(columns.size());
-    QVector<FieldType> types;
-    for (int c : columns)
-        types.append(typeOf(c));
+    const size_t n = size_t(rowCount);
+    const size_t width = size_t(types.size());
     std::vector<std::optional<QCollatorSortKey>> keys(n * width);
     for (size_t k = 0; k < width; ++k) {
         if (types[qsizetype(k)] != FieldType::Text && types[qsizetype(k)] != FieldType::Memo)
             continue;
         for (size_t r = 0; r < n; ++r) {
-            const QVariant& v = rows[qsizetype(r)][columns[qsizetype(k)]];
+            const QVariant& v = valueAt(int(r), int(k));
             if (!isEmptyValue(v))
                 keys[r * width + k] = collator().sortKey(v.toString());
         }
@@ -203,9 +200,9 @@ std::vector<int> sortOrder(const QVector<QVector<QVariant>>& rows, const QVector
         for (size_t k = 0; k < width; ++k) {
             const auto& ka = keys[size_t(x) * width + k];
             const auto& kb = keys[size_t(y) * width + k];
-            const int c = ka && kb ? ka->compare(*kb)
-                                   : compareValues(types[qsizetype(k)], rows[x][columns[qsizetype(k)]],
-                                                   rows[y][columns[qsizetype(k)]]);
+            const int c = ka && kb
+                              ? ka->compare(*kb)
+                              : compareValues(types[qsizetype(k)], valueAt(x, int(k)), valueAt(y, int(k)));
             if (c != 0)
                 return c < 0;
         }

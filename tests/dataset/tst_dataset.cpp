@@ -65,6 +65,7 @@ private slots:
     void beforePostMayDropTheRow();
     void modifyUsesOldKey();
     void memosAreReadWhenNeeded();
+    void rowsReadInPart();
     void refusedWriteLeavesRowUnsaved();
     void modifyOfVanishedRowIsAnError();
     void deleteRunsReactionsAndMayBeRefused();
@@ -401,6 +402,44 @@ void TestDataSet::memosAreReadWhenNeeded()
     d.fieldByName("NAME")->setValue("a3");
     QCOMPARE(text->oldValue().toString(), "typed");
     QCOMPARE(text->value().toString(), "typed");
+}
+
+void TestDataSet::rowsReadInPart()
+{
+    addItem(1, "b", QDate(2001, 1, 1));
+    addItem(2, QVariant(), QDate(2002, 2, 2));
+    addItem(3, "a", QDate(2003, 3, 3), QTime(9, 30));
+    addItem(4, "d", QDate(2004, 4, 4));
+    DataSet& d = items();
+    d.setPartialRows("select ID, NAME from ITEM", "select * from ITEM where ID = :ID");
+    d.open();
+    QCOMPARE(names(d), (QStringList{"", "a", "b", "d"}));
+    QCOMPARE(d.fieldByName("ID")->asInteger(), 2);
+    QCOMPARE(d.fieldByName("BORN")->asDate(), QDate(2002, 2, 2)); // the current row is whole
+    // Another row's other values are read when first needed, as stored then.
+    m_direct.execute("UPDATE ITEM SET BORN = '2011-01-01' WHERE ID = 1");
+    QCOMPARE(d.fieldByName("BORN")->value(2).toDate(), QDate(2011, 1, 1));
+
+    // A save writes the row whole, values never shown included, and re-sorts it among the listed rows.
+    d.moveTo(1);
+    d.fieldByName("NAME")->setValue("c");
+    d.post();
+    QCOMPARE(names(d), (QStringList{"", "b", "c", "d"}));
+    QCOMPARE(d.currentRow(), 2);
+    const auto stored = m_direct.select("select NAME, BORN, AT_TIME from ITEM where ID = 3").rows[0];
+    QCOMPARE(stored[0].toString(), "c");
+    QCOMPARE(stored[1].toDate(), QDate(2003, 3, 3));
+    QCOMPARE(stored[2].toTime(), QTime(9, 30));
+    QVERIFY(d.locate("NAME", "b"));
+    QCOMPARE(d.fieldByName("ID")->asInteger(), 1);
+
+    // A row deleted elsewhere before the rest of it was read shows nothing more, and cannot be saved.
+    m_direct.execute("DELETE FROM ITEM WHERE ID = 4");
+    d.last();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "d");
+    QVERIFY(d.fieldByName("BORN")->isNull());
+    d.fieldByName("NAME")->setValue("gone");
+    QVERIFY_THROWS_EXCEPTION(ds::Error, d.post());
 }
 
 void TestDataSet::modifyUsesOldKey()
