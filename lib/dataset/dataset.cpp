@@ -12,6 +12,28 @@
 
 namespace ds {
 
+namespace {
+
+// Puts each fetched value straight into its place in the row.
+class FetchedRows : public fb::RowSink
+{
+public:
+    explicit FetchedRows(std::function<Layout(const QVector<fb::Column>&)> layout)
+        : m_layout(std::move(layout))
+    {
+    }
+
+    Layout begin(const QVector<fb::Column>& columns) override { return m_layout(columns); }
+    void row(fb::Row&& values) override { rows.append(std::move(values)); }
+
+    QVector<QVector<QVariant>> rows;
+
+private:
+    std::function<Layout(const QVector<fb::Column>&)> m_layout;
+};
+
+} // namespace
+
 DataSet::DataSet(const QString& name, Database& database, QObject* parent)
     : QObject(parent), m_name(name), m_database(database)
 {
@@ -167,27 +189,83 @@ void DataSet::setPartialRows(const QString& listSql, const QString& rowSql)
     m_rowSql = rowSql;
 }
 
-namespace {
-
-// Puts each fetched value straight into its place in the row.
-class FetchedRows : public fb::RowSink
+void DataSet::setFirstRows(const QString& firstSql, int count)
 {
-public:
-    explicit FetchedRows(std::function<Layout(const QVector<fb::Column>&)> layout)
-        : m_layout(std::move(layout))
-    {
+    m_firstSql = firstSql;
+    m_firstCount = count;
+}
+
+QStringList DataSet::keyFields() const
+{
+    QStringList keys;
+    for (const QString& name : fb::toPositional(m_write.deleteSql).names)
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            if (const Field* f = findField(name.mid(4)); f && !keys.contains(f->fieldName()))
+                keys.append(f->fieldName());
+    return keys;
+}
+
+int DataSet::rowCount() const
+{
+    if (!m_allRead)
+        const_cast<DataSet*>(this)->readAll();
+    return int(m_rows.size());
+}
+
+void DataSet::readAll()
+{
+    if (m_allRead)
+        return;
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw Error(QStringLiteral("%1: its rows have no key to read the rest by").arg(m_name));
+    const ReadTogether reads(m_database);
+    const fb::Params params([this](const QString& name) -> std::optional<QVariant> {
+        return m_openParams.value(name.toUpper());
+    });
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) {
+        return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
+    });
+    m_database.connection().select(m_selectSql, params, fetched, fb::Blobs::Deferred);
+    QVector<QVector<QVariant>> rows = std::move(fetched.rows);
+    sortRows(rows);
+
+    // The rows read first stay as they were read (a note read since included); one gone since stays too.
+    QVector<int> keyIndexes;
+    for (const QString& k : keys)
+        keyIndexes.append(fieldByName(k)->index());
+    auto sameRow = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (int k : keyIndexes)
+            if (!sameValue(a[k], b[k]))
+                return false;
+        return true;
+    };
+    int current = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QVector<QVariant>& mine = m_rows[i];
+        auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return sameRow(r, mine); });
+        int at;
+        if (found != rows.end()) {
+            at = int(found - rows.begin());
+            rows[at] = mine;
+        } else {
+            at = int(std::upper_bound(rows.cbegin(), rows.cend(), mine,
+                                      [&](const auto& a, const auto& b) { return compareRows(a, b) < 0; }) -
+                     rows.cbegin());
+            rows.insert(at, mine);
+        }
+        if (i == m_current)
+            current = at;
     }
-
-    Layout begin(const QVector<fb::Column>& columns) override { return m_layout(columns); }
-    void row(fb::Row&& values) override { rows.append(std::move(values)); }
-
-    QVector<QVector<QVariant>> rows;
-
-private:
-    std::function<Layout(const QVector<fb::Column>&)> m_layout;
-};
-
-} // namespace
+    const bool moved = current != m_current;
+    emit aboutToReset();
+    m_rows = std::move(rows);
+    m_allRead = true;
+    m_current = current;
+    emit reset();
+    if (moved)
+        emit currentChanged(m_current);
+}
 
 void DataSet::open()
 {
@@ -199,7 +277,15 @@ void DataSet::open()
         beforeOpen(*this);
     const fb::Params params([this](const QString& name) -> std::optional<QVariant> { return param(name); });
     FetchedRows fetched([this](const QVector<fb::Column>& columns) { return bindFields(columns); });
-    connection.select(isPartial() ? m_listSql : m_selectSql, params, fetched, fb::Blobs::Deferred);
+    const bool firstRows = !m_firstSql.isEmpty();
+    if (firstRows && isPartial())
+        throw Error(QStringLiteral("%1: rows read in part are read whole at once").arg(m_name));
+    connection.select(firstRows     ? m_firstSql
+                      : isPartial() ? m_listSql
+                                    : m_selectSql,
+                      params, fetched, fb::Blobs::Deferred);
+    m_openParams = m_params;
+    m_allRead = !firstRows || fetched.rows.size() < m_firstCount;
 
     emit aboutToReset();
     m_rows = std::move(fetched.rows);
@@ -282,6 +368,7 @@ void DataSet::forceClose()
         return;
     emit aboutToReset();
     m_rows.clear();
+    m_allRead = true;
     m_buffer.clear();
     m_current = -1;
     m_modified = false;
@@ -304,9 +391,11 @@ void DataSet::scrollTo(int row)
 {
     requireActive();
     checkBrowseMode();
+    if (row >= int(m_rows.size()))
+        readAll();
     if (m_rows.isEmpty())
         return;
-    row = std::clamp(row, 0, rowCount() - 1);
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
     if (row == m_current)
         return;
     if (beforeScroll)
@@ -338,6 +427,8 @@ void DataSet::next()
 {
     requireActive();
     checkBrowseMode();
+    if (m_current + 1 >= int(m_rows.size()))
+        readAll(); // the current row may stand elsewhere among all of them
     scrollTo(m_current + 1);
 }
 
@@ -357,6 +448,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     const Field* f = fieldByName(fieldName);
     for (int r = 0; r < rowCount(); ++r) {
         const QVariant v = this->value(r, f->index());
@@ -401,6 +493,7 @@ void DataSet::append()
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     if (beforeInsert)
         beforeInsert(*this);
     requireActive(); // the reaction may have reopened the dataset; it must still be open
@@ -411,6 +504,7 @@ void DataSet::insert()
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     if (beforeInsert)
         beforeInsert(*this);
     requireActive();
@@ -521,6 +615,7 @@ void DataSet::edit()
         append();
         return;
     }
+    readAll(); // a save re-sorts the row among all the others
     if (beforeEdit)
         beforeEdit(*this);
     loadRow(m_current);
@@ -664,7 +759,12 @@ int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b)
 
 void DataSet::sortAll()
 {
-    if (m_sortFields.isEmpty() || m_rows.size() < 2)
+    sortRows(m_rows);
+}
+
+void DataSet::sortRows(QVector<QVector<QVariant>>& rows) const
+{
+    if (m_sortFields.isEmpty() || rows.size() < 2)
         return;
     QVector<int> fields;
     QVector<FieldType> types;
@@ -673,13 +773,13 @@ void DataSet::sortAll()
         types.append(m_fields[size_t(fields.last())]->type());
     }
     const std::vector<int> order =
-        sortOrder(int(m_rows.size()), types,
-                  [&](int row, int key) -> const QVariant& { return cell(m_rows[row], fields[key]); });
+        sortOrder(int(rows.size()), types,
+                  [&](int row, int key) -> const QVariant& { return cell(rows[row], fields[key]); });
     QVector<QVector<QVariant>> sorted;
-    sorted.reserve(m_rows.size());
+    sorted.reserve(rows.size());
     for (int from : order)
-        sorted.append(std::move(m_rows[from]));
-    m_rows = std::move(sorted);
+        sorted.append(std::move(rows[from]));
+    rows = std::move(sorted);
 }
 
 void DataSet::resortCurrent()
@@ -732,6 +832,7 @@ void DataSet::remove()
         return;
     if (m_state == State::Edit)
         cancel();
+    readAll();
     if (beforeDelete)
         beforeDelete(*this);
     if (beforeScroll)
@@ -763,7 +864,9 @@ void DataSet::remove()
 
 QVariant DataSet::value(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row >= int(m_rows.size()) && !m_allRead)
+        const_cast<DataSet*>(this)->readAll();
+    if (row < 0 || row >= int(m_rows.size()))
         return {};
     const Field* f = m_fields[size_t(fieldIndex)].get();
     if (f->isLookup())

@@ -73,6 +73,13 @@ public:
     // first time any of them is needed (the row becoming current at the latest), and kept.
     void setPartialRows(const QString& listSql, const QString& rowSql);
     bool isPartial() const { return !m_listSql.isEmpty(); }
+    // The first rows first, for a list seen from its start: opening runs `firstSql`, which gives at most
+    // `count` of the select statement's first rows in the sort order (same parameters), and the select
+    // statement itself only once more is needed: a move past them, the count of rows, a search, a new
+    // row, an edit, a deletion. The rows then read take the place of the first ones, each row known by
+    // the key of the delete statement (its OLD_ parameters), the current row staying current.
+    void setFirstRows(const QString& firstSql, int count);
+    bool hasReadAll() const { return m_allRead; }
     void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
     const WriteStatements& writeStatements() const { return m_write; }
     void setSortFields(const QStringList& fields) { m_sortFields = fields; }
@@ -105,11 +112,11 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const; // reads all rows first
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_current; }
     bool isFirst() const { return m_current <= 0; }
-    bool isLast() const { return m_current >= rowCount() - 1; }
+    bool isLast() const { return m_allRead && m_current >= int(m_rows.size()) - 1; }
 
     // Operations; failures throw ds::Error or fb::Error, deliberate stops ds::Abort.
     void open();
@@ -183,6 +190,10 @@ private:
     void writeRow();
     void resortCurrent();
     void sortAll();
+    void sortRows(QVector<QVector<QVariant>>& rows) const;
+    // Reads every row where only the first ones were read (see setFirstRows).
+    void readAll();
+    QStringList keyFields() const;
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     void requireActive() const;
     // The value as read or last written, a blob left on the server read in first.
@@ -205,7 +216,11 @@ private:
     QString m_listSql;
     QString m_rowSql;
     QVector<int> m_listSlot; // place of each field in a row read in part, -1: not in the list
-    QString m_table;         // the table the rows come from, for column defaults
+    QString m_firstSql;
+    int m_firstCount = 0;
+    bool m_allRead = true;
+    QHash<QString, QVariant> m_openParams; // the parameters the rows were read with
+    QString m_table;                       // the table the rows come from, for column defaults
 
     // Values as last read or written, and the current row while editing or inserting. A blob left on the
     // server stands in them as an fb::BlobRef until read; reading it replaces the reference, never a

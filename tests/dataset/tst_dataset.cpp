@@ -66,6 +66,7 @@ private slots:
     void modifyUsesOldKey();
     void memosAreReadWhenNeeded();
     void rowsReadInPart();
+    void firstRowsFirst();
     void refusedWriteLeavesRowUnsaved();
     void modifyOfVanishedRowIsAnError();
     void deleteRunsReactionsAndMayBeRefused();
@@ -440,6 +441,44 @@ void TestDataSet::rowsReadInPart()
     QVERIFY(d.fieldByName("BORN")->isNull());
     d.fieldByName("NAME")->setValue("gone");
     QVERIFY_THROWS_EXCEPTION(ds::Error, d.post());
+}
+
+void TestDataSet::firstRowsFirst()
+{
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (1, 'one')");
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (2, 'two')");
+    for (int i = 1; i <= 5; ++i)
+        addItem(i, QStringLiteral("n%1").arg(i), QDate(2020, 1, i * 2), QVariant(), i == 5 ? 2 : 1);
+    DataSet& d = items(false);
+    d.setSelectSql("select * from ITEM where KIND = :KIND order by BORN");
+    d.setFirstRows("select first 2 * from ITEM where KIND = :KIND order by BORN", 2);
+    d.setSortFields({"BORN"});
+    d.setParam("KIND", 1);
+    d.open();
+    d.setParam("KIND", 2); // not reopened: the rows still to read are those of kind 1
+    QVERIFY(!d.hasReadAll());
+    QVERIFY(!d.isLast());
+    d.next();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "n2");
+    QVERIFY(!d.hasReadAll());
+
+    // Filed elsewhere meanwhile, before the current row: the current row stays current.
+    m_direct.execute("INSERT INTO ITEM (ID, NAME, BORN, KIND) VALUES (9, 'early', '2019-01-01', 1)");
+    d.next();
+    QVERIFY(d.hasReadAll());
+    QCOMPARE(names(d), (QStringList{"early", "n1", "n2", "n3", "n4"}));
+    QCOMPARE(d.fieldByName("NAME")->asString(), "n3");
+    d.last();
+    QVERIFY(d.isLast());
+
+    // A save among rows only partly read re-sorts the row among all of them.
+    d.setParam("KIND", 1);
+    d.refresh();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "early");
+    d.fieldByName("BORN")->setValue(QDate(2021, 1, 1));
+    d.post();
+    QCOMPARE(names(d), (QStringList{"n1", "n2", "n3", "n4", "early"}));
+    QCOMPARE(d.currentRow(), 4);
 }
 
 void TestDataSet::modifyUsesOldKey()
