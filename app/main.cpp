@@ -22,6 +22,11 @@ int main(int argc, char** argv)
     dm.AskYesNo = [](const QString& question) {
         return prompts::yesNo(QApplication::activeWindow(), question);
     };
+    // The database attaches while the window is built; the window's first use of it reports a failure.
+    try {
+        dm.ZConnection1.connectAhead();
+    } catch (const std::exception&) {
+    }
 
     TfrmTarn frmTarn(dm);
     frmTarn.showAbout = [&frmTarn] {

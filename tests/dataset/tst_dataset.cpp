@@ -78,6 +78,7 @@ private slots:
     void locate_data();
     void locate();
     void closeSavesPendingAndDisconnectDropsWhatFails();
+    void connectingAhead();
     void dataSourceFollowsItsDataSet();
 
 private:
@@ -682,6 +683,46 @@ void TestDataSet::locate()
     const bool ok = d.locate("NAME", wanted, caseInsensitive, partial);
     QCOMPARE(ok, !found.isEmpty());
     QCOMPARE(d.fieldByName("NAME")->asString(), found.isEmpty() ? QString("Ana") : found);
+}
+
+void TestDataSet::connectingAhead()
+{
+    addItem(1, "a");
+    int before = 0, after = 0, refused = 0;
+    QString password = QStringLiteral("not the password");
+    m_database->beforeConnect = [&](ds::Database& db) {
+        ++before;
+        db.setLogin({TempDatabase::login().user, password});
+    };
+    m_database->afterConnect = [&](ds::Database&) { ++after; };
+    m_database->connectFailed = [&](const fb::Error&) { ++refused; };
+    QSignalSpy connected(m_database.get(), &ds::Database::connected);
+
+    // A refused login made ahead surfaces at the first use, with the server's error; the next use tries
+    // again from the start.
+    m_database->connectAhead();
+    QVERIFY(!m_database->isConnected());
+    DataSet& d = items();
+    QVERIFY_THROWS_EXCEPTION(fb::Error, d.open());
+    QCOMPARE(refused, 1);
+    QCOMPARE(after, 0);
+    password = TempDatabase::login().password;
+    m_database->connectAhead();
+    QCOMPARE(before, 2);
+    d.open();
+    QVERIFY(m_database->isConnected());
+    QCOMPARE(names(d), QStringList{"a"});
+    QCOMPARE(after, 1);
+    QCOMPARE(connected.count(), 1);
+    m_database->connectAhead(); // connected: nothing to do
+    QCOMPARE(before, 2);
+
+    // Disconnecting while attaching ahead leaves nothing attached.
+    m_database->disconnect();
+    m_database->connectAhead();
+    m_database->disconnect();
+    QVERIFY(!m_database->isConnected());
+    QCOMPARE(after, 1);
 }
 
 void TestDataSet::closeSavesPendingAndDisconnectDropsWhatFails()
