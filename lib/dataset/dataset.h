@@ -80,6 +80,8 @@ public:
     // the key of the delete statement (its OLD_ parameters), the current row staying current.
     void setFirstRows(const QString& firstSql, int count);
     bool hasReadAll() const { return m_allRead; }
+    // Reads every row where only the first ones were read.
+    void readAll();
     void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
     const WriteStatements& writeStatements() const { return m_write; }
     void setSortFields(const QStringList& fields) { m_sortFields = fields; }
@@ -113,6 +115,7 @@ public:
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
     int rowCount() const; // reads all rows first
+    int rowsRead() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_current; }
     bool isFirst() const { return m_current <= 0; }
@@ -191,8 +194,6 @@ private:
     void resortCurrent();
     void sortAll();
     void sortRows(QVector<QVector<QVariant>>& rows) const;
-    // Reads every row where only the first ones were read (see setFirstRows).
-    void readAll();
     QStringList keyFields() const;
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     void requireActive() const;

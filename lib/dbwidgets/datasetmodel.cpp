@@ -96,7 +96,18 @@ int DataSetModel::columnOf(const ds::Field* field) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->rowCount();
+    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->rowsRead();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && !m_dataSet->hasReadAll();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_dataSet->readAll(); // the rows come in through the dataset's reset
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
