@@ -1,16 +1,52 @@
 // Ludora: the start-up. The data module first, then the main window (which opens the patients), the
-// About box once, and the main loop until the main window closes.
+// About box once, and the main loop until the main window closes. With --report (or --help) it writes a
+// report to a PDF file instead, without a window.
+#include "app/reportcommand.h"
 #include "data/dmodule.h"
+#include "maintenance/backupcommands.h"
+#include "ui/dialogprompts.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
 #include "ui/passworddialog.h"
-#include "ui/prompts.h"
 #include "ui/sobre.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int runReportCommand(int argc, char** argv)
+{
+    // Fonts for the layout, but no screen; the command says what happened in its own one line, without
+    // the platform's notes about the environment.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return reportcommand::run(QGuiApplication::arguments(), out, err);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    LoginSettings::takePasswordFromEnvironment(); // before anything can start a program
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (reportcommand::wanted(arguments))
+        return runReportCommand(argc, argv);
+
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
+    installDialogPrompts();
 
     Tdm dm;
     dm.loginSettings().setAskPassword([](const QString& user) -> std::optional<LoginSettings::Answer> {
@@ -19,14 +55,10 @@ int main(int argc, char** argv)
             return std::nullopt;
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
-    dm.AskYesNo = [](const QString& question) {
-        return prompts::yesNo(QApplication::activeWindow(), question);
-    };
-    // The database attaches while the window is built; the window's first use of it reports a failure.
-    try {
-        dm.ZConnection1.connectAhead();
-    } catch (const std::exception&) {
-    }
+    dm.loginSettings().preload();
+    // With the login at hand, the database attaches while the window is built; the window's first use of it
+    // waits for it and reports a failure. A password still to be asked for is asked by that first use.
+    dm.ConnectAhead();
 
     TfrmTarn frmTarn(dm);
     frmTarn.showAbout = [&frmTarn] {
@@ -34,5 +66,7 @@ int main(int argc, char** argv)
         about.exec();
     };
     frmTarn.ShowAfterAbout();
+    // Once the window stands: offer a backup when the last verified one is too old.
+    QTimer::singleShot(0, &frmTarn, [&frmTarn] { frmTarn.backupCommands().offerBackupIfDue(); });
     return app.exec();
 }

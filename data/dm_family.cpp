@@ -23,8 +23,10 @@ void Tdm::setUpFamily()
         ds::DataSet& set;
         QString code;
         QString label;
+        QString who;
     };
-    for (const Parent& p : {Parent{qryPai, "P", "PAI"}, Parent{qryMae, "M", QStringLiteral("MÃE")}}) {
+    for (const Parent& p :
+         {Parent{qryPai, "P", "PAI", "father"}, Parent{qryMae, "M", QStringLiteral("MÃE"), "mother"}}) {
         ds::DataSet& d = p.set;
         d.setSelectSql(
             QStringLiteral("SELECT * FROM PAIS WHERE PACIENTE = :PACIENTE AND TIPO = '%1'").arg(p.code));
@@ -53,6 +55,11 @@ void Tdm::setUpFamily()
         });
         d.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
         d.beforeInsert = [this](ds::DataSet& s) { SavePatientBeforeDetail(s); };
+        d.errorWording = [who = p.who](const ds::DataSet&, ds::WriteOperation, fb::ErrorKind kind) {
+            return kind == fb::ErrorKind::DuplicateKey
+                       ? QStringLiteral("This patient's %1 is already recorded.").arg(who)
+                       : QString();
+        };
     }
     qryPai.afterInsert = [this](ds::DataSet& s) { qryPaiAfterInsert(s); };
     qryMae.afterInsert = [this](ds::DataSet& s) { qryMaeAfterInsert(s); };

@@ -42,6 +42,12 @@ void Tdm::setUpLookupTables()
         }
         l.set.beforeClose = [this](ds::DataSet& d) { qryBrinquedoNaConsultaBeforeClose(d); };
         l.set.beforePost = [this](ds::DataSet& d) { qryCaraterBeforePost(d); };
+        l.set.errorWording = [c](const ds::DataSet& d, ds::WriteOperation op, fb::ErrorKind kind) {
+            if (op != ds::WriteOperation::Delete || kind != fb::ErrorKind::StillReferenced)
+                return QString();
+            return QStringLiteral("\"%1\" is still used by other records: change those first.")
+                .arg(d.fieldByName(c)->asString());
+        };
     }
     // The character's number never changes once given.
     qryCarater.setWriteStatements(

@@ -1,5 +1,6 @@
 #include "data/dmodule.h"
 #include "data/writestatements.h"
+#include "lib/interaction/prompts.h"
 
 using ds::FieldDef;
 using ds::FieldType;
@@ -70,13 +71,52 @@ void Tdm::setUpPatients()
     };
     d.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
     d.beforePost = [this](ds::DataSet& s) { qryPacienteBeforePost(s); };
+    d.beforeDelete = [this](ds::DataSet& s) { qryPacienteBeforeDelete(s); };
+    d.beforeScroll = [this](ds::DataSet& s) { qryPacienteBeforeScroll(s); };
+    d.errorWording = [this](const ds::DataSet&, ds::WriteOperation op, fb::ErrorKind kind) {
+        return qryPacienteErrorWording(op, kind);
+    };
     d.afterScroll = [this](ds::DataSet& s) { qryPacienteAfterScroll(s); };
 }
 
-void Tdm::qryPacienteBeforePost(ds::DataSet& d)
+void Tdm::qryPacienteBeforePost(ds::DataSet&)
 {
-    if (d.state() == ds::DataSet::State::Insert && qryPacienteID->isNull())
-        qryPacienteID->setValue(seqPaciente.next());
+    if (qryPacienteID->isNull())
+        qryPacienteID->setValue(FreePatientNumber());
+    // 0 stands for "no patient yet": rows of a patient numbered 0 would show under every new patient.
+    if (!qryPacienteID->isNull() && qryPacienteID->asInteger() <= 0)
+        throw ds::Error(QStringLiteral("The patient number must be 1 or more."));
+}
+
+// A number typed by hand may be ahead of the generator: draw again until the number is free.
+qint64 Tdm::FreePatientNumber()
+{
+    constexpr int kMaxDraws = 10000;
+    for (int draw = 0; draw < kMaxDraws; ++draw) {
+        const qint64 number = seqPaciente.next();
+        const fb::ResultSet taken = ZConnection1.connection().select(
+            QStringLiteral("select count(*) from PACIENTE where ID = :ID"), {{QStringLiteral("ID"), number}});
+        if (number > 0 && taken.rows.value(0).value(0).toLongLong() == 0)
+            return number;
+    }
+    throw ds::Error(QStringLiteral("No free patient number was found: type one by hand."));
+}
+
+void Tdm::qryPacienteBeforeDelete(ds::DataSet&)
+{
+    const QString question = QStringLiteral("Delete patient %1?").arg(qryPacienteNOME->asString());
+    if (!prompts::yesNo(nullptr, question))
+        throw ds::Abort();
+}
+
+// The rows being edited on the other pages belong to the patient being left: they are saved (or a blank
+// new one dropped) before the move, and a row that cannot be saved stops the move, so the screen never
+// shows one patient's record beside another's rows.
+void Tdm::qryPacienteBeforeScroll(ds::DataSet&)
+{
+    for (ds::DataSet* detail : patientDetails())
+        if (detail->isActive())
+            detail->checkBrowseMode();
 }
 
 void Tdm::qryPacienteAfterScroll(ds::DataSet&)
@@ -92,6 +132,17 @@ void Tdm::qryPacienteAfterScroll(ds::DataSet&)
     ReopenDetail(qryHistorico, QStringLiteral("ID"));
     if (OnPacienteChange)
         OnPacienteChange();
+}
+
+QString Tdm::qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const
+{
+    const QString name = qryPacienteNOME->asString();
+    if (op == ds::WriteOperation::Delete && kind == fb::ErrorKind::StillReferenced)
+        return QStringLiteral("%1 has sessions or family records: remove those first.").arg(name);
+    if (op != ds::WriteOperation::Delete && kind == fb::ErrorKind::DuplicateKey)
+        return QStringLiteral("Patient number %1 is already in use by another patient.")
+            .arg(qryPacienteID->asInteger());
+    return {};
 }
 
 QString Tdm::qryPacienteIDGetText(const ds::Field& f, int row) const

@@ -1,6 +1,7 @@
 #include "data/dmodule.h"
 #include "data/writestatements.h"
 #include "lib/dataset/error.h"
+#include "lib/interaction/prompts.h"
 
 using ds::FieldDef;
 using ds::FieldType;
@@ -55,6 +56,13 @@ void Tdm::setUpSessions()
     });
     toys.beforeClose = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeClose(s); };
     toys.beforePost = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforePost(s); };
+    toys.errorWording = [](const ds::DataSet&, ds::WriteOperation, fb::ErrorKind kind) {
+        if (kind == fb::ErrorKind::DuplicateKey)
+            return QStringLiteral("This toy is already recorded for this session.");
+        if (kind == fb::ErrorKind::MissingReference)
+            return QStringLiteral("Toys can only be recorded for a saved session.");
+        return QString();
+    };
     toys.beforeInsert = [this](ds::DataSet& s) { qryBrinquedoNaConsultaBeforeInsert(s); };
     toys.afterInsert = [this](ds::DataSet& s) { qryBrinquedoNaConsultaAfterInsert(s); };
 }
@@ -69,7 +77,7 @@ void Tdm::qryConsultaAfterInsert(ds::DataSet& d)
 
 void Tdm::qryConsultaBeforeDelete(ds::DataSet&)
 {
-    if (!AskYesNo || !AskYesNo(QStringLiteral("Delete session?")))
+    if (!prompts::yesNo(nullptr, QStringLiteral("Delete session?")))
         throw ds::Abort();
 }
 

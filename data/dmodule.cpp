@@ -1,9 +1,12 @@
 #include "data/dmodule.h"
 
+#include "lib/dataset/datevalue.h"
+#include "lib/dataset/dberror.h"
 #include "lib/firebird/error.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 
 const QString Tdm::kDatabaseFileName = QStringLiteral("ludora.fdb");
 const QString Tdm::kEmailCheckSql = QStringLiteral(
@@ -23,11 +26,14 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
         if (e.hasGdsCode(loginRefused))
             m_login.forgetPassword();
     };
+    connect(&ZConnection1, &ds::Database::connected, this, [this] { emit connectionChanged(true); });
+    connect(&ZConnection1, &ds::Database::disconnected, this, [this] { emit connectionChanged(false); });
     setUpLookupTables();
     setUpPatients();
     setUpFamily();
     setUpSessions();
     setUpFollowUps();
+    setUpReports();
 }
 
 Tdm::~Tdm()
@@ -37,16 +43,34 @@ Tdm::~Tdm()
 
 QString Tdm::databaseFile() const
 {
-    const QString folder =
-        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
-    return QDir(folder).absoluteFilePath(kDatabaseFileName);
+    if (!m_programFolder.isEmpty())
+        return QDir(m_programFolder).absoluteFilePath(kDatabaseFileName);
+    const QString configured = QSettings().value(QStringLiteral("database/path")).toString();
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(kDatabaseFileName);
 }
 
-// The server, not the embedded engine, must open the file: only the server checks the password.
+QString Tdm::databaseHost() const
+{
+    if (!m_programFolder.isEmpty())
+        return QStringLiteral("localhost");
+    const QString host = QSettings().value(QStringLiteral("database/host")).toString().trimmed();
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+// Always through a server, never the embedded engine: only the server checks the password. The host is
+// this machine unless the settings name the practice's database computer.
 void Tdm::ZConnection1BeforeConnect()
 {
-    ZConnection1.setDatabaseName(QStringLiteral("localhost:") + databaseFile());
+    ZConnection1.setDatabaseName(databaseHost() + u':' + databaseFile());
     ZConnection1.setLogin(m_login.resolve());
+}
+
+void Tdm::ConnectAhead()
+{
+    if (m_login.hasPassword())
+        ZConnection1.connectAhead();
 }
 
 void Tdm::ZConnection1AfterConnect()
@@ -109,6 +133,40 @@ ds::FieldDef Tdm::phoneField(const QString& name, const QString& label)
         .name = name, .type = ds::FieldType::Text, .size = 12, .displayLabel = label, .editMask = kPhoneMask};
 }
 
+void Tdm::Reconnect()
+{
+    ZConnection1.disconnect();
+    ZConnection1.connect();
+    qryPaciente.open();
+}
+
+QList<Tdm::Unsaved> Tdm::SettlePending(const DiscardQuestion& discard)
+{
+    QList<Unsaved> kept;
+    for (ds::DataSet* d : ZConnection1.dataSets()) {
+        if (!d->isEditing())
+            continue;
+        try {
+            d->checkBrowseMode();
+        } catch (const ds::Abort&) {
+            kept.append({d->name(), QString()});
+        } catch (const std::exception& e) {
+            const QString reason = ds::userMessage(e).text;
+            if (discard && discard(reason))
+                d->cancel();
+            else
+                kept.append({d->name(), reason});
+        }
+    }
+    return kept;
+}
+
+QList<ds::DataSet*> Tdm::patientDetails()
+{
+    return {&qryBrinquedoNaConsulta, &qryPai,       &qryMae,        &qryIrmao,    &qryConsulta,
+            &qryReavaliacao,         &qryIndicacao, &qryOrientacao, &qryHistorico};
+}
+
 QStringList Tdm::PatientNames()
 {
     QStringList names;
@@ -123,8 +181,8 @@ QStringList Tdm::PatientNames()
 
 QString Tdm::AgeText(const QDate& birth, const QDate& today)
 {
-    const qint64 days = birth.daysTo(today);
-    return QStringLiteral("%1,%2").arg(days / 365).arg((days % 365) / 30);
+    const std::optional<ds::Age> age = ds::ageBetween(birth, today);
+    return age ? QStringLiteral("%1,%2").arg(age->years).arg(age->months) : QString();
 }
 
 void Tdm::qryBrinquedoNaConsultaBeforePost(ds::DataSet& d)

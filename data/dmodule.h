@@ -2,14 +2,22 @@
 
 #include "data/clock.h"
 #include "data/loginsettings.h"
+#include "data/periodo.h"
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
 #include "lib/dataset/datasource.h"
+#include "lib/report/built_report.h"
+#include "lib/report/template_model.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+namespace ludora::reports {
+enum class ReportKind;
+}
 
 // What the data module asks of the main window: the notes memo of the visible page is reloaded a moment
 // after the user stops moving between rows.
@@ -27,24 +35,71 @@ class Tdm : public QObject
 {
     Q_OBJECT
 
+    // The connection comes first: every dataset below is built on it. Only the data module (and the
+    // tests' and benchmarks' TdmAccess) reach it.
+    friend class TdmAccess;
+    ds::Database ZConnection1;
+    ds::Sequence ZSequence1{ZConnection1, QStringLiteral("GERADOR")};
+    ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
+
 public:
-    // `programFolder`: where ludora.fdb lies (the running program's folder unless a test says otherwise).
+    // `programFolder`: where ludora.fdb lies (from the settings, else the running program's folder, unless a
+    // test says otherwise).
     explicit Tdm(QString programFolder = QString(), QObject* parent = nullptr);
     ~Tdm() override;
 
     // Connection
     bool Connected() const { return ZConnection1.isConnected(); }
     void Connect() { ZConnection1.connect(); }
+    // Where the login needs no question: attaches on a thread of its own while the caller goes on (the
+    // start builds its window meanwhile); the first use of the connection waits for it.
+    void ConnectAhead();
     // Closes every dataset in creation order (a pending row that cannot be saved is lost), then the
-    // connection.
+    // connection. Call SettlePending first where nothing may be lost.
     void Disconnect() { ZConnection1.disconnect(); }
+    // Connects again from scratch (the whole connect sequence, schema upgrade included) and reopens the
+    // patients, the first by name being current. Rows still pending are lost: settle them first.
+    void Reconnect();
+
+signals:
+    // The connection to the server was made or closed.
+    void connectionChanged(bool connected);
+
+public:
+    // A row being edited that could not be saved, with the reason.
+    struct Unsaved
+    {
+        QString dataSet;
+        QString reason;
+    };
+    // Asked about a row that cannot be saved, with the reason; true drops the row.
+    using DiscardQuestion = std::function<bool(const QString& reason)>;
+    // Saves every row being edited or inserted, the patient before the rows that belong to it. A row that
+    // cannot be saved is dropped only when `discard` says so; the rows kept pending are returned (empty:
+    // nothing is left to lose).
+    QList<Unsaved> SettlePending(const DiscardQuestion& discard);
     LoginSettings& loginSettings() { return m_login; }
+    // Where the database lies: the settings "database/host" (default this machine) and "database/path"
+    // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
+    QString databaseHost() const;
+
+    // Checks around backup and restore. Every table the program keeps, as the schema creates them.
+    static const QStringList kTables;
+    using RowCounts = QMap<QString, qint64>;
+    // The rows of every table of the database this module uses (connecting first when needed).
+    RowCounts CountRows();
+    // The same for another database file on the server (a copy restored beside the data), reached with
+    // this module's login. Throws the server's error when the file cannot be opened.
+    RowCounts CountRowsOf(const QString& file);
+    // Attachments to this module's database other than its own (other workstations, tools), counted
+    // through a connection of its own.
+    int OtherAttachments();
+    // Removes a database file through the server, as the server's user made it.
+    void DropDatabaseFile(const QString& file);
 
     // What the window layer plugs in
     std::function<void()> OnPacienteChange;
-    // Asks a Yes/No question, No being the default; true for Yes. Unset, every answer is No.
-    std::function<bool(const QString& question)> AskYesNo;
     // The number of the kind of guidance chosen on the guidance page, 0 while none.
     std::function<int()> ChosenGuidanceKind;
     void setNotesRefresh(NotesRefresh* notes) { m_notes = notes; }
@@ -57,10 +112,6 @@ public:
 
     // `AgeText`: whole days from birth to today in years of 365 days and months of 30, as "years,months".
     static QString AgeText(const QDate& birth, const QDate& today);
-
-    ds::Database ZConnection1;
-    ds::Sequence ZSequence1{ZConnection1, QStringLiteral("GERADOR")};
-    ds::Sequence seqPaciente{ZConnection1, QStringLiteral("GEN_PACIENTE")};
 
     // Lookup tables
     ds::DataSet qryCarater{QStringLiteral("qryCarater"), ZConnection1};
@@ -100,6 +151,32 @@ public:
     ds::Field* qryPacienteSTATUS = nullptr;
     ds::Field* qryConsultaID = nullptr;
 
+    // Reports. Each operation first settles the rows being edited as a move would (throwing why one cannot
+    // be saved), then reads the current patient (or session) from the database and returns the built
+    // report; its queries are closed again before it returns. The three follow-up lists print the days of
+    // `Periodo`, which the window lets the user confirm first.
+    TPeriodo Periodo;
+    ludora::report::BuiltReport PrintFicha();
+    ludora::report::BuiltReport PrintSessao();
+    ludora::report::BuiltReport PrintReavaliacao();
+    ludora::report::BuiltReport PrintIndicacao();
+    ludora::report::BuiltReport PrintOrientacoes();
+    ludora::report::BuiltReport PrintHistorico();
+    // Writes the current patient's number ("15/07") into the template's MemoID, if it has one, and the
+    // name into MemoNome.
+    void FillReportHeader(ludora::report::Template& report) const;
+
+    // The report queries, read-only.
+    ds::DataSet qryRelSessao{QStringLiteral("qryRelSessao"), ZConnection1};
+    ds::DataSet qryRelSessaoDet{QStringLiteral("qryRelSessaoDet"), ZConnection1};
+    ds::DataSet qryRelReavaliacao{QStringLiteral("qryRelReavaliacao"), ZConnection1};
+    ds::DataSet qryRelIndicacao{QStringLiteral("qryRelIndicacao"), ZConnection1};
+    ds::DataSet qryRelOrientacoes{QStringLiteral("qryRelOrientacoes"), ZConnection1};
+    ds::DataSet qryRelFicha{QStringLiteral("qryRelFicha"), ZConnection1};
+    ds::DataSet qryRelPais{QStringLiteral("qryRelPais"), ZConnection1};
+    ds::DataSet qryRelIrmaos{QStringLiteral("qryRelIrmaos"), ZConnection1};
+    ds::DataSet qryRelHistorico{QStringLiteral("qryRelHistorico"), ZConnection1};
+
     static const QString kDatabaseFileName;
     static const QString kEmailCheckSql;
     static const QString kAddEmailSql;
@@ -118,6 +195,9 @@ public:
     void ReopenDetail(ds::DataSet& detail, const QString& param);
 
 private:
+    // The datasets that follow the current patient, the toys (which follow a session) first.
+    QList<ds::DataSet*> patientDetails();
+
     void ZConnection1BeforeConnect();
     void ZConnection1AfterConnect();
 
@@ -131,6 +211,10 @@ private:
 
     // Patients
     void qryPacienteBeforePost(ds::DataSet& d);
+    void qryPacienteBeforeDelete(ds::DataSet& d);
+    qint64 FreePatientNumber();
+    void qryPacienteBeforeScroll(ds::DataSet& d);
+    QString qryPacienteErrorWording(ds::WriteOperation op, fb::ErrorKind kind) const;
     void qryPacienteAfterScroll(ds::DataSet& d);
     QString qryPacienteIDGetText(const ds::Field& f, int row) const;
     QString qryPacienteSTATUSGetText(const ds::Field& f, int row) const;
@@ -155,6 +239,20 @@ private:
     void qryIndicacaoAfterInsert(ds::DataSet& d);
     void qryOrientacaoAfterInsert(ds::DataSet& d);
     void qryHistoricoAfterInsert(ds::DataSet& d);
+
+    // Reports
+    void setUpReports();
+    void SettleBeforeReport();
+    ludora::report::BuiltReport PrintFollowUp(ludora::reports::ReportKind kind, ds::DataSet& query);
+    ludora::report::BuiltReport BuildReport(const ludora::report::Template& report,
+                                            const QList<ds::DataSet*>& queries) const;
+    void qryRelSessaoBeforeOpen(ds::DataSet& d);
+    void qryRelSessaoAfterOpen(ds::DataSet& d);
+    void qryRelSessaoBeforeClose(ds::DataSet& d);
+    void qryRelSessaoDetBeforeOpen(ds::DataSet& d);
+    void qryRelIndicacaoBeforeOpen(ds::DataSet& d);
+    void qryRelFichaBeforeOpen(ds::DataSet& d);
+    QString qryRelFichaSTATUSGetText(const ds::Field& f, int row) const;
 
     void setUpLookupTables();
     void setUpPatients();

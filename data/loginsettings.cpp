@@ -1,41 +1,52 @@
 #include "data/loginsettings.h"
 
-#include <qt6keychain/keychain.h>
+#include "lib/dataset/error.h"
+#include "lib/interaction/prompts.h"
 
-#include <QEventLoop>
 #include <QSettings>
 
 namespace {
 
-const QString kKeyringService = QStringLiteral("Ludora database");
-
-std::optional<QString> readKeyring(const QString& user)
+std::optional<QString>& passwordTakenFromEnvironment()
 {
-    QKeychain::ReadPasswordJob job(kKeyringService);
-    job.setAutoDelete(false);
-    job.setKey(user);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
+    static std::optional<QString> password;
+    return password;
 }
 
-void writeKeyring(const QString& user, const QString& password)
+// A password given by the environment: still in it (tests, tools), or taken out of it at start.
+std::optional<QString> environmentPassword()
 {
-    QKeychain::WritePasswordJob job(kKeyringService);
-    job.setAutoDelete(false);
-    job.setKey(user);
-    job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return qEnvironmentVariable("ISC_PASSWORD");
+    return passwordTakenFromEnvironment();
 }
 
 } // namespace
+
+void LoginSettings::takePasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return;
+    passwordTakenFromEnvironment() = qEnvironmentVariable("ISC_PASSWORD");
+    qunsetenv("ISC_PASSWORD");
+}
+
+LoginSettings::LoginSettings(std::unique_ptr<SecretStore> store) : m_store(std::move(store)) {}
+
+LoginSettings::~LoginSettings() = default;
+
+void LoginSettings::setSecretStore(std::unique_ptr<SecretStore> store)
+{
+    m_store = std::move(store);
+    m_storeRead = false;
+}
+
+SecretStore& LoginSettings::store()
+{
+    if (!m_store)
+        m_store = systemKeyring();
+    return *m_store;
+}
 
 QString LoginSettings::userName()
 {
@@ -44,28 +55,52 @@ QString LoginSettings::userName()
     return QSettings().value(QStringLiteral("database/user"), QStringLiteral("SYSDBA")).toString();
 }
 
+bool LoginSettings::hasPassword() const
+{
+    const std::optional<QString> given = environmentPassword();
+    return (given && given != m_refusedEnvironmentPassword) || m_password.has_value();
+}
+
+void LoginSettings::preload()
+{
+    if (environmentPassword() || m_storeRead || m_password)
+        return;
+    m_storeRead = true;
+    m_password = store().read(userName());
+    m_fromStore = m_password.has_value();
+}
+
 fb::Login LoginSettings::resolve()
 {
     const QString user = userName();
-    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return {user, qEnvironmentVariable("ISC_PASSWORD")};
-    if (!m_password && !m_keyringRefused) {
-        m_password = readKeyring(user);
-        m_fromKeyring = m_password.has_value();
-    }
-    if (!m_password && m_ask) {
-        if (auto answer = m_ask(user)) {
-            m_password = answer->password;
-            if (answer->remember)
-                writeKeyring(user, answer->password);
-        }
+    // A password from the environment is used until the server refuses it; then the user is asked.
+    const std::optional<QString> given = environmentPassword();
+    m_fromEnvironment = given && given != m_refusedEnvironmentPassword;
+    if (m_fromEnvironment)
+        return {user, *given};
+    if (!m_password && !m_storeRefused && !m_storeRead)
+        preload();
+    if (!m_password) {
+        const std::optional<Answer> answer = m_ask ? m_ask(user) : std::nullopt;
+        if (!answer)
+            throw ds::Abort(); // declined: the program stays unconnected until asked again
+        m_password = answer->password;
+        QString error;
+        if (answer->remember && !store().write(user, answer->password, error))
+            prompts::message(nullptr,
+                             QStringLiteral("The password could not be kept in the keyring (%1). It will be "
+                                            "asked again at the next start.")
+                                 .arg(error),
+                             prompts::Icon::Warning);
     }
     return {user, m_password.value_or(QString())};
 }
 
 void LoginSettings::forgetPassword()
 {
-    m_keyringRefused = m_keyringRefused || m_fromKeyring;
-    m_fromKeyring = false;
+    if (m_fromEnvironment)
+        m_refusedEnvironmentPassword = environmentPassword();
+    m_storeRefused = m_storeRefused || m_fromStore;
+    m_fromStore = false;
     m_password.reset();
 }

@@ -5,6 +5,9 @@ LUDORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LUDORA_BUILD=${LUDORA_BUILD:-$LUDORA_ROOT/build}
 LUDORA_BIN=$LUDORA_BUILD/bin
 FB_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+# The installed program, outside the checkout: deleting the build or the checkout loses no patient.
+LUDORA_PREFIX=${LUDORA_PREFIX:-/opt/ludora}
+LUDORA_DATA=$LUDORA_PREFIX/data
 
 LUDORA_PACKAGES=(
     build-essential cmake pkg-config qt6-base-dev qtkeychain-qt6-dev
@@ -75,24 +78,46 @@ build() {
     rm -f "$log"
 }
 
-# The server runs as user firebird: the database's folder must be reachable and writable by it.
-grant_folder_to_server() {
-    local dir=$1
-    chgrp firebird "$dir" && chmod g+rwx "$dir" || die "cannot give the firebird user access to $dir"
-    su -s /bin/sh firebird -c "test -w '$dir'" \
-        || die "the firebird user cannot reach $dir (a parent folder is closed to it); move the checkout"
-}
-
+# Creates a database from the schema. Only a file this step created is ever removed: an existing file is
+# left alone, and a failed creation removes nothing.
 create_database() {
     local file=$1
     [ -e "$file" ] && return 0
     echo "Creating $file"
-    grant_folder_to_server "$(dirname "$file")"
     {
         echo "SET SQL DIALECT 3;"
         echo "CREATE DATABASE 'localhost:$file' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;"
-        cat "$LUDORA_ROOT/data/schema.sql"
-    } | isql-fb -q -bail >/dev/null || { rm -f "$file"; die "could not create $file"; }
+    } | isql-fb -q -bail >/dev/null || die "could not create $file"
+    # From here on the file is the one just created.
+    { echo "CONNECT 'localhost:$file';"; cat "$LUDORA_ROOT/data/schema.sql"; } | isql-fb -q -bail >/dev/null || {
+        rm -f "$file"
+        die "could not create the tables of $file"
+    }
+}
+
+# Installs the program under $LUDORA_PREFIX and keeps the database in its own folder there:
+#   bin/    the program, owned by root and not writable by the server's user (nothing there can be
+#           replaced by it, nor a file planted beside the program);
+#   data/   the database: root's folder with group firebird and the sticky bit, so the server creates
+#           and writes ludora.fdb there but can remove or rename nothing it does not own.
+# The program finds the database through the system-wide setting written here.
+install_program() {
+    cmake --install "$LUDORA_BUILD" --prefix "$LUDORA_PREFIX" >/dev/null || die "cmake --install failed"
+    chown -R root:root "$LUDORA_PREFIX/bin" "$LUDORA_PREFIX/share"
+    chmod -R go-w "$LUDORA_PREFIX/bin" "$LUDORA_PREFIX/share"
+    chown root:root "$LUDORA_PREFIX" && chmod 0755 "$LUDORA_PREFIX"
+    install -d -o root -g firebird -m 1770 "$LUDORA_DATA"
+    su -s /bin/sh firebird -c "test -w '$LUDORA_DATA'" || die "the firebird user cannot write $LUDORA_DATA"
+    [ "${LUDORA_SYSTEM_FILES:-1}" = 1 ] || return 0
+    local settings=/etc/xdg/Ludora/Ludora.conf
+    if ! grep -qs '^path=' "$settings"; then
+        install -d -m 0755 /etc/xdg/Ludora
+        printf '[database]\npath=%s\n' "$LUDORA_DATA/ludora.fdb" >>"$settings"
+    fi
+    install -D -m 0644 "$LUDORA_PREFIX/share/applications/ludora.desktop" \
+        /usr/local/share/applications/ludora.desktop
+    install -D -m 0644 "$LUDORA_PREFIX/share/icons/hicolor/scalable/apps/ludora.svg" \
+        /usr/local/share/icons/hicolor/scalable/apps/ludora.svg
 }
 
 setup() {

@@ -1,17 +1,16 @@
 #include "ui/agewords.h"
 
-#include "lib/firebird/dates.h"
+#include "lib/dataset/datevalue.h"
 
 QString AgeInWords(const QDate& earlier, const QDate& later)
 {
-    // Day counts, an empty date being day zero.
-    const qint32 days = fb::toDayCount(later) - fb::toDayCount(earlier);
-    const qint32 years = days / 365;
-    const qint32 months = (days % 365) / 30;
-    QString text = years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
-    if (months == 1)
+    const std::optional<ds::Age> age = ds::ageBetween(earlier, later);
+    if (!age)
+        return {};
+    QString text = age->years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(age->years);
+    if (age->months == 1)
         text += QStringLiteral(" and 1 month");
-    else if (months > 1)
-        text += QStringLiteral(" and %1 months").arg(months);
+    else if (age->months > 1)
+        text += QStringLiteral(" and %1 months").arg(age->months);
     return text;
 }

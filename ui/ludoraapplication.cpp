@@ -1,6 +1,6 @@
 #include "ui/ludoraapplication.h"
 
-#include "ui/errordisplay.h"
+#include "lib/dbwidgets/errors.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -10,7 +10,6 @@ TLudoraApplication::TLudoraApplication(int& argc, char** argv) : QApplication(ar
     setOrganizationName(QStringLiteral("Ludora"));
     setApplicationName(QStringLiteral("Ludora"));
     setApplicationDisplayName(QStringLiteral("Ludora"));
-    installErrorDisplay();
     // The windows are laid out for Tahoma; Wine's metric-compatible copy lies outside the system's font
     // folders.
     const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
@@ -23,7 +22,7 @@ bool TLudoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        showError(e);
+        dbw::showError(e);
     }
     return false;
 }

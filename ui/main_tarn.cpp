@@ -2,17 +2,24 @@
 
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/errors.h"
-#include "ui/errordisplay.h"
+#include "lib/interaction/prompts.h"
+#include "maintenance/backupcommands.h"
+#include "ui/helpcontext.h"
+#include "ui/helprouter.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageheading.h"
-#include "ui/prompts.h"
+#include "ui/reportsmenu.h"
 #include "ui/tabelas.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
@@ -21,24 +28,42 @@
 
 namespace {
 
+using PageFactory = TPage* (*)(PageHost& host, int helpContext, QWidget* parent);
+
+template <class Page> TPage* makePage(PageHost& host, int helpContext, QWidget* parent)
+{
+    return new Page(host, helpContext, parent);
+}
+
 struct TabInfo
 {
     const char* caption;
     const char* page;
+    PageFactory make;
 };
 
-constexpr TabInfo kTabs[TfrmTarn::kTabCount] = {
-    {"Registration", "pageCadastro"},      {"Family", "pageFamilia"},
-    {"Sessions", "pageConsultas"},         {"Revaluations", "pageReavaliacoes"},
-    {"Recommendations", "pageIndicacoes"}, {"Guidelines", "pageOrientacoes"},
-    {"Case History", "pageHistorico"},
+// The pages in tab order; each page's help context is 250 + 10 × its index.
+const TabInfo kTabs[TfrmTarn::kTabCount] = {
+    {"Registration", "pageCadastro", makePage<TPageCadastro>},
+    {"Family", "pageFamilia", makePage<TPatientHeadingPage>},
+    {"Sessions", "pageConsultas", makePage<TPatientHeadingPage>},
+    {"Revaluations", "pageReavaliacoes", makePage<TPatientHeadingPage>},
+    {"Recommendations", "pageIndicacoes", makePage<TPatientHeadingPage>},
+    {"Guidelines", "pageOrientacoes", makePage<TPatientHeadingPage>},
+    {"Case History", "pageHistorico", makePage<TPatientHeadingPage>},
 };
+
+constexpr int kWindowHelp = 10;
+constexpr int kWorkAreaHelp = 110;
+constexpr int kNavigatorHelp = 120;
+constexpr int kFirstPageHelp = 250;
 
 } // namespace
 
-TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), dm(dm)
+TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmTarn"));
+    setHelpContext(this, kWindowHelp);
     setWindowTitle(QStringLiteral("Ludora"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     tmrObs.setInterval(1000);
@@ -51,19 +76,25 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), dm(dm)
     buildGridMenu();
 
     auto* central = new QWidget(this);
+    setHelpContext(central, kWorkAreaHelp);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pageList, 1);
+    layout->addWidget(buildNotConnectedBar());
     layout->addWidget(ToolBar2);
     layout->addWidget(TabSet1);
     setCentralWidget(central);
+    lblBackup = new QLabel(m_backup->statusText(), this);
+    lblBackup->setObjectName(QStringLiteral("lblBackup"));
+    statusBar()->addPermanentWidget(lblBackup);
+    connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
 
-    resize(458, 432 + 47);
+    resize(458, 432 + 47 + statusBar()->sizeHint().height());
     setMinimumHeight(459);
     pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
     qApp->installEventFilter(this);
-    dm.setNotesRefresh(this);
+    m_dm.setNotesRefresh(this);
     FormCreate();
 }
 
@@ -71,21 +102,51 @@ TfrmTarn::~TfrmTarn()
 {
     qApp->removeEventFilter(this);
     // The pages reach back into the window while their controls go: let them go while it is whole.
+    m_pages.clear();
     delete takeCentralWidget();
-    dm.setNotesRefresh(nullptr);
-    dm.OnPacienteChange = nullptr;
+    m_dm.setNotesRefresh(nullptr);
+    m_dm.OnPacienteChange = nullptr;
 }
 
 void TfrmTarn::FormCreate()
 {
-    try {
-        dm.qryPaciente.open();
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
+    dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
     selectTab(0);
-    dm.OnPacienteChange = [this] { OnPacienteChange(); };
+    m_dm.OnPacienteChange = [this] { OnPacienteChange(); };
+    connect(&m_dm, &Tdm::connectionChanged, this, &TfrmTarn::showConnectionState);
+    showConnectionState();
     Timer1.start();
+}
+
+QWidget* TfrmTarn::buildNotConnectedBar()
+{
+    notConnectedBar = new QWidget(this);
+    notConnectedBar->setObjectName(QStringLiteral("notConnectedBar"));
+    auto* layout = new QHBoxLayout(notConnectedBar);
+    layout->setContentsMargins(6, 2, 6, 2);
+    auto* text = new QLabel(QStringLiteral("Not connected"), notConnectedBar);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    auto* button = new QPushButton(QStringLiteral("&Connect"), notConnectedBar);
+    button->setObjectName(QStringLiteral("btnConnect"));
+    connect(button, &QPushButton::clicked, this, &TfrmTarn::connectAgain);
+    layout->addWidget(text);
+    layout->addStretch();
+    layout->addWidget(button);
+    notConnectedBar->hide();
+    return notConnectedBar;
+}
+
+void TfrmTarn::showConnectionState()
+{
+    notConnectedBar->setVisible(!m_dm.Connected());
+}
+
+void TfrmTarn::connectAgain()
+{
+    dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+    showConnectionState();
 }
 
 // ---- building ---------------------------------------------------------------------------------------
@@ -121,10 +182,21 @@ void TfrmTarn::buildControlBar()
     popHelp = new QMenu(this);
     popHelp->setObjectName(QStringLiteral("popHelp"));
     fillTablesMenu();
+    FillReportsMenu(*popRelat, m_dm, this, m_reportEntries);
+    m_backup = new TBackupCommands(m_dm, this);
+    QMenu* backupMenu = popTools->addMenu(QStringLiteral("Backup"));
+    backupMenu->setObjectName(QStringLiteral("Backup1"));
+    backupMenu->addAction(m_backup->Salvar1);
+    backupMenu->addAction(m_backup->Restaurar1);
+    m_help = new THelpRouter(this);
+    popHelp->addAction(m_help->HelpContents1);
+    popHelp->addAction(m_help->HelpContextAction1);
+    popHelp->addSeparator();
     popHelp->addAction(QStringLiteral("About"), this, [this] {
         if (showAbout)
             showAbout();
     });
+    popHelp->addAction(m_help->HomePage1);
 
     addMenuButton(QStringLiteral("Menu"), popTabelas, QStyle::SP_FileDialogDetailedView);
     addMenuButton(QStringLiteral("Reports"), popRelat, QStyle::SP_FileDialogContentsView);
@@ -144,12 +216,12 @@ void TfrmTarn::buildControlBar()
 void TfrmTarn::fillTablesMenu()
 {
     const std::pair<const char*, ds::DataSet*> tables[] = {
-        {"Psychotherapist", &dm.qryTerapeuta},
-        {"Character", &dm.qryCarater},
-        {"Toy", &dm.qryBrinquedo},
-        {"Kind of Guidance", &dm.qryTipoOrientacao},
-        {"School", &dm.qryEscola},
-        {"Education", &dm.qryInstrucao},
+        {"Psychotherapist", &m_dm.qryTerapeuta},
+        {"Character", &m_dm.qryCarater},
+        {"Toy", &m_dm.qryBrinquedo},
+        {"Kind of Guidance", &m_dm.qryTipoOrientacao},
+        {"School", &m_dm.qryEscola},
+        {"Education", &m_dm.qryInstrucao},
     };
     for (const auto& [title, table] : tables) {
         const QString caption = QString::fromLatin1(title);
@@ -162,14 +234,12 @@ void TfrmTarn::buildPages()
 {
     pageList = new QStackedWidget(this);
     pageList->setObjectName(QStringLiteral("pageList"));
-    pageCadastro = new TPageCadastro(*this, pageList);
-    pageList->addWidget(pageCadastro);
-    for (int i = 1; i < kTabCount; ++i) {
-        auto* p = new TPatientHeadingPage(*this, dm.dsPaciente, pageList);
+    for (int i = 0; i < kTabCount; ++i) {
+        TPage* p = kTabs[i].make(*this, kFirstPageHelp + 10 * i, pageList);
+        p->setObjectName(QString::fromLatin1(kTabs[i].page));
         pageList->addWidget(p);
+        m_pages.append(p);
     }
-    for (int i = 0; i < kTabCount; ++i)
-        pageList->widget(i)->setObjectName(QString::fromLatin1(kTabs[i].page));
 
     TabSet1 = new QTabBar(this);
     TabSet1->setObjectName(QStringLiteral("TabSet1"));
@@ -189,6 +259,7 @@ void TfrmTarn::buildNavigator()
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar2->setIconSize(QSize(16, 16));
+    setHelpContext(ToolBar2, kNavigatorHelp);
     using Kind = dbw::DataSetAction::Kind;
     const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] =
         {
@@ -202,12 +273,12 @@ void TfrmTarn::buildNavigator()
             {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
         };
     for (const auto& [member, kind, name, caption, icon] : actions) {
-        auto* a = new dbw::DataSetAction(kind, &dm.dsPaciente, this);
+        // Bound by the page in front; none until a page is shown.
+        auto* a = new dbw::DataSetAction(kind, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setText(QString::fromLatin1(caption));
         a->setToolTip(QString::fromLatin1(caption));
         a->setIcon(style()->standardIcon(icon));
-        a->setErrorHandler([this](const std::exception& e) { showError(e, this); });
         ToolBar2->addAction(a);
         *member = a;
         m_navigator.append(a);
@@ -230,11 +301,10 @@ void TfrmTarn::buildGridMenu()
             {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel", QStyle::SP_DialogCancelButton},
         };
     for (const auto& [member, kind, name, caption, icon] : actions) {
-        auto* a = new dbw::DataSetAction(kind, &dm.dsBrinquedoNaConsulta, this);
+        auto* a = new dbw::DataSetAction(kind, &m_dm.dsBrinquedoNaConsulta, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setText(QString::fromLatin1(caption));
         a->setIcon(style()->standardIcon(icon));
-        a->setErrorHandler([this](const std::exception& e) { showError(e, this); });
         popupGrid->addAction(a);
         *member = a;
         m_gridActions.append(a);
@@ -266,14 +336,9 @@ ds::DataSource* TfrmTarn::gridMenuSource() const
     return DataSetInsert2->dataSource();
 }
 
-void TfrmTarn::registerNotesMemo(QWidget* page, dbw::DBMemo* memo)
-{
-    m_notesMemos.append({page, memo});
-}
-
 void TfrmTarn::OpenTableEditor(const QString& title, ds::DataSet& table)
 {
-    ::OpenTableEditor(title, table, this);
+    dbw::guarded(this, [&] { ::OpenTableEditor(title, table, this); });
 }
 
 int TfrmTarn::currentTab() const
@@ -291,31 +356,38 @@ void TfrmTarn::selectTab(int index)
     TabSet1->setCurrentIndex(index); // runs TabSet1Change
 }
 
-QWidget* TfrmTarn::page(int index) const
+QAction* TfrmTarn::reportEntry(PatientReport report)
 {
-    return pageList->widget(index);
+    return m_reportEntries.value(report);
+}
+
+TPage* TfrmTarn::page(int index) const
+{
+    return m_pages.value(index);
+}
+
+TPageCadastro* TfrmTarn::registrationPage() const
+{
+    return static_cast<TPageCadastro*>(m_pages.value(0));
 }
 
 void TfrmTarn::TabSet1Change(int index)
 {
-    try {
-        dm.qryHistorico.close();
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
+    dbw::guarded(this, [this] { m_dm.qryHistorico.close(); });
     pageList->setCurrentIndex(index);
     tmrObs.start();
-    TabSet1->setWhatsThis(QString::number(250 + 10 * index)); // the page's help context
+    setHelpContext(TabSet1, ownHelpContext(page(index)));
 }
 
 void TfrmTarn::tmrObsTimer()
 {
-    if (!dm.Connected())
+    if (!m_dm.Connected())
         return;
     tmrObs.stop();
-    for (const auto& [page, memo] : m_notesMemos) {
-        if (page && memo && page->isVisible()) {
-            memo->loadMemo();
+    for (TPage* p : m_pages) {
+        dbw::DBMemo* memo = p->notesMemo();
+        if (memo && p->isVisible()) {
+            dbw::guarded(this, [memo] { memo->loadMemo(); });
             return;
         }
     }
@@ -330,15 +402,16 @@ void TfrmTarn::ShowAfterAbout()
 
 void TfrmTarn::OnPacienteChange()
 {
-    pageCadastro->OnPacienteChange();
+    for (TPage* p : m_pages)
+        p->patientChanged();
 }
 
 void TfrmTarn::ApplicationEvents1Hint()
 {
-    if (!dm.Connected())
+    if (!m_dm.Connected())
         return;
-    if (currentTab() == 0)
-        pageCadastro->refreshDateHints();
+    if (TPage* p = page(currentTab()))
+        p->refreshDateHints();
 }
 
 // ---- keys and closing -------------------------------------------------------------------------------
@@ -357,33 +430,21 @@ bool TfrmTarn::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TfrmTarn::settlePendingRows()
-{
-    for (ds::DataSet* d : dm.ZConnection1.dataSets()) {
-        if (!d->isEditing())
-            continue;
-        try {
-            d->savePending();
-        } catch (const std::exception& e) {
-            const QString question =
-                QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?")
-                    .arg(dbw::errorDisplayText(e));
-            if (!prompts::yesNo(this, question))
-                return false;
-            d->cancel();
-        }
-    }
-    return true;
-}
-
 void TfrmTarn::closeEvent(QCloseEvent* event)
 {
-    if (dm.Connected() && !settlePendingRows()) {
+    // Nothing typed is dropped silently: a row that cannot be saved is dropped only when the user says so.
+    const auto discard = [this](const QString& reason) {
+        return prompts::yesNo(
+            this,
+            QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(reason));
+    };
+    if (m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
         event->ignore();
         return;
     }
+    m_help->closeViewer();
     Timer1.stop();
     tmrObs.stop();
-    dm.Disconnect();
+    m_dm.Disconnect();
     event->accept();
 }

@@ -2,7 +2,9 @@
 
 #include "data/dmodule.h"
 #include "lib/dbwidgets/datasetaction.h"
+#include "ui/page.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStyle>
@@ -10,19 +12,20 @@
 
 #include <functional>
 
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TBackupCommands;
+class THelpRouter;
 class TPageCadastro;
-namespace dbw {
-class DBMemo;
-}
 
 // The main window: a control bar with the drop-down menus and Exit, seven stacked pages chosen by the
 // tab set at the bottom, and one navigator whose actions always act on the data of the page in front.
-class TfrmTarn : public QMainWindow, public NotesRefresh
+// The pages know the window only as their PageHost.
+class TfrmTarn : public QMainWindow, public NotesRefresh, public PageHost
 {
     Q_OBJECT
 
@@ -34,30 +37,31 @@ public:
     explicit TfrmTarn(Tdm& dm, QWidget* parent = nullptr);
     ~TfrmTarn() override;
 
-    Tdm& dm;
-
-    // Points the eight navigator actions at a data source.
-    void BindNavigator(ds::DataSource* source);
-    ds::DataSource* navigatorSource() const;
-    // Points the four actions of the grids' pop-up menu at a data source.
-    void BindGridMenu(ds::DataSource* source);
-    ds::DataSource* gridMenuSource() const;
-    QMenu* gridMenu() const { return popupGrid; }
-
+    // What the pages may ask of the window.
+    Tdm& dm() override { return m_dm; }
+    void BindNavigator(ds::DataSource* source) override;
+    void BindGridMenu(ds::DataSource* source) override;
+    QMenu* gridMenu() override { return popupGrid; }
+    // Opens the lookup table editor on one of the data module's lookup datasets.
+    void OpenTableEditor(const QString& title, ds::DataSet& table) override;
+    QTimer& tick() override { return Timer1; }
     // The deferred notes load: the memo of the page in front is loaded a second after the last move.
     void requestNotesRefresh() override { tmrObs.start(); }
     void cancelNotesRefresh() override { tmrObs.stop(); }
-    void registerNotesMemo(QWidget* page, dbw::DBMemo* memo);
+    QAction* reportEntry(PatientReport report) override;
 
-    // Opens the lookup table editor on one of the data module's lookup datasets.
-    void OpenTableEditor(const QString& title, ds::DataSet& table);
+    ds::DataSource* navigatorSource() const;
+    ds::DataSource* gridMenuSource() const;
     // The About box; the start-up and the Help menu show it.
     std::function<void()> showAbout;
+    // The Backup sub-menu of Tools and the help behind the Help menu and F1.
+    TBackupCommands& backupCommands() const { return *m_backup; }
+    THelpRouter& helpRouter() const { return *m_help; }
 
     int currentTab() const;
     void selectTab(int index);
-    QWidget* page(int index) const;
-    TPageCadastro* registrationPage() const { return pageCadastro; }
+    TPage* page(int index) const;
+    TPageCadastro* registrationPage() const;
 
     // The start: the About box once, modally, then the window shows.
     void ShowAfterAbout();
@@ -91,27 +95,34 @@ private:
     void TabSet1Change(int index);
     void tmrObsTimer();
     void OnPacienteChange();
-    // Saves every pending row; where one cannot be saved, asks whether to drop it. False: stay open.
-    bool settlePendingRows();
+    // Without a connection the window says so and offers to connect again.
+    void showConnectionState();
+    void connectAgain();
 
     void buildControlBar();
     void buildPages();
     void buildNavigator();
     void buildGridMenu();
+    QWidget* buildNotConnectedBar();
     void fillTablesMenu();
     QToolButton* addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon);
 
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QTabBar* TabSet1 = nullptr;
+    QWidget* notConnectedBar = nullptr;
     QStackedWidget* pageList = nullptr;
     QMenu* popTabelas = nullptr;
     QMenu* popRelat = nullptr;
     QMenu* popTools = nullptr;
     QMenu* popHelp = nullptr;
     QMenu* popupGrid = nullptr;
-    TPageCadastro* pageCadastro = nullptr;
+    QLabel* lblBackup = nullptr; // the status line: the last verified backup
+    TBackupCommands* m_backup = nullptr;
+    THelpRouter* m_help = nullptr;
+    Tdm& m_dm;
+    QList<TPage*> m_pages;
     QList<dbw::DataSetAction*> m_navigator;
     QList<dbw::DataSetAction*> m_gridActions;
-    QList<std::pair<QPointer<QWidget>, QPointer<dbw::DBMemo>>> m_notesMemos;
+    QHash<PatientReport, QAction*> m_reportEntries; // the Reports menu's entries, once it has them
 };

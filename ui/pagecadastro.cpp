@@ -1,19 +1,20 @@
 #include "ui/pagecadastro.h"
 
+#include "data/dmodule.h"
 #include "lib/dbwidgets/dbcombobox.h"
 #include "lib/dbwidgets/dbedit.h"
 #include "lib/dbwidgets/dblookupcombobox.h"
+#include "lib/dbwidgets/errors.h"
+#include "lib/interaction/prompts.h"
 #include "ui/agewords.h"
-#include "ui/errordisplay.h"
 #include "ui/linkcaption.h"
-#include "ui/main_tarn.h"
-#include "ui/prompts.h"
 #include "ui/unlocalizar.h"
 #include "ui/urlopener.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -30,9 +31,10 @@ QLabel* captionFor(const QString& text, QWidget* control)
 
 } // namespace
 
-TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, parent)
+TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
+    : TPage(host, helpContext, parent)
 {
-    Tdm& dm = window.dm;
+    Tdm& dm = host.dm();
     ds::DataSource* source = &dm.dsPaciente;
     setMinimumSize(451, 324);
     auto edit = [&](const char* field, const char* name) {
@@ -50,13 +52,8 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
     btnLocalizarFicha->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnLocalizarFicha->setAccessibleName(QStringLiteral("Search"));
     btnLocalizarFicha->setStatusTip(QStringLiteral("Search"));
-    connect(btnLocalizarFicha, &QToolButton::clicked, this, [this] {
-        try {
-            btnLocalizarClick();
-        } catch (const std::exception& e) {
-            showError(e, this);
-        }
-    });
+    connect(btnLocalizarFicha, &QToolButton::clicked, this,
+            [this] { dbw::guarded(this, [this] { btnLocalizarClick(); }); });
     DBEdit2 = edit("NOME", "DBEdit2");
     dbEmail = edit("EMAIL", "dbEmail");
     dbEmail->setCursor(Qt::PointingHandCursor);
@@ -170,13 +167,13 @@ TPageCadastro::TPageCadastro(TfrmTarn& window, QWidget* parent) : TPage(window, 
 
     connect(source, &ds::DataSource::stateChanged, this, &TPageCadastro::dsPacienteStateChange);
     connect(source, &ds::DataSource::dataChanged, this, &TPageCadastro::dsPacienteStateChange);
-    connect(&window.Timer1, &QTimer::timeout, this, &TPageCadastro::Timer1Timer);
+    connect(&host.tick(), &QTimer::timeout, this, &TPageCadastro::Timer1Timer);
     DBEdit1->installEventFilter(this);
 }
 
 void TPageCadastro::pageShow()
 {
-    window().BindNavigator(&window().dm.dsPaciente);
+    host().BindNavigator(&dm().dsPaciente);
     DBEdit1->setFocus();
 }
 
@@ -186,7 +183,7 @@ void TPageCadastro::dsPacienteStateChange()
                                                                      {DBLookupComboBox2, "DescrEscola"},
                                                                      {DBLookupComboBox3, "NomeTerapeuta"},
                                                                      {DBLookupComboBox4, "DescrCarater"}};
-    const ds::DataSet& patients = window().dm.qryPaciente;
+    const ds::DataSet& patients = dm().qryPaciente;
     for (const auto& [combo, field] : combos) {
         const ds::Field* f = patients.findField(QString::fromLatin1(field));
         combo->setToolTip(f && patients.isActive() ? f->value().toString() : QString());
@@ -195,8 +192,8 @@ void TPageCadastro::dsPacienteStateChange()
 
 void TPageCadastro::refreshDateHints()
 {
-    Tdm& dm = window().dm;
-    if (!dm.qryPaciente.isActive())
+    Tdm& dm = this->dm();
+    if (!dm.Connected() || !dm.qryPaciente.isActive())
         return;
     const QDate today = dm.today();
     const QDate birth = dm.qryPaciente.fieldByName(QStringLiteral("NASCIMENTO"))->asDate();
@@ -212,9 +209,11 @@ void TPageCadastro::refreshDateHints()
     }
     if (!exit.isValid())
         DBEdit5->setToolTip(QString());
-    else
+    else if (birth.isValid())
         DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today) +
                             QStringLiteral("\nwith ") + AgeInWords(birth, exit));
+    else
+        DBEdit5->setToolTip(QStringLiteral("Exit time: ") + AgeInWords(exit, today));
 }
 
 void TPageCadastro::HintIfClipped(QComboBox* combo)
@@ -227,7 +226,7 @@ void TPageCadastro::HintIfClipped(QComboBox* combo)
 
 void TPageCadastro::Timer1Timer()
 {
-    Tdm& dm = window().dm;
+    Tdm& dm = this->dm();
     if (!dm.Connected() || !dm.qryPacienteID)
         return;
     const int tag = DBEdit1->hasFocus() ? 1 : 0;
@@ -237,7 +236,7 @@ void TPageCadastro::Timer1Timer()
     }
 }
 
-void TPageCadastro::OnPacienteChange()
+void TPageCadastro::patientChanged()
 {
     setEmailUsed(false);
 }
@@ -260,7 +259,7 @@ void TPageCadastro::dbEmailDblClick()
 
 void TPageCadastro::lblInstrucaoClick(TLinkCaption* caption, const QString& title, ds::DataSet& table)
 {
-    window().OpenTableEditor(title, table);
+    host().OpenTableEditor(title, table);
     caption->setUsed(true);
 }
 
@@ -271,11 +270,11 @@ bool TPageCadastro::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == DBEdit1 &&
                (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The number reads bare from the moment the box is entered, not a timer tick later.
-        if (ds::Field* id = window().dm.qryPacienteID)
+        if (ds::Field* id = dm().qryPacienteID)
             id->setTag(event->type() == QEvent::FocusIn ? 1 : 0);
     } else if (event->type() == QEvent::Enter &&
                (watched == DBEdit3 || watched == DBEdit4 || watched == DBEdit5)) {
-        window().ApplicationEvents1Hint();
+        refreshDateHints();
     } else if (watched == DBLookupComboBox2 && event->type() == QEvent::MouseButtonPress) {
         HintIfClipped(DBLookupComboBox2);
     }
@@ -290,23 +289,17 @@ void TPageCadastro::resizeEvent(QResizeEvent* event)
 
 void TPageCadastro::btnLocalizarClick()
 {
-    Tdm& dm = window().dm;
+    Tdm& dm = this->dm();
     if (!dm.qryPaciente.isActive())
         dm.qryPaciente.open();
     // Every name in the dataset's order, read without walking the patients (a pending edit is saved).
+    // The list's positions are the dataset's rows: the entry chosen is the patient opened, even among
+    // patients of the same name.
     const QStringList names = dm.PatientNames();
-    const QString current = dm.qryPacienteNOME->asString();
-    int preselected = -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(current, Qt::CaseInsensitive) == 0) {
-            preselected = i;
-            break;
-        }
-
     TfrmLocalizar dialog;
     dialog.SetPrompt(QStringLiteral("Name or ID:"));
     dialog.SetEntries(names);
-    dialog.SelectIndex(preselected);
+    dialog.SelectIndex(dm.qryPaciente.currentRow());
     if (dialog.exec() != QDialog::Accepted)
         return;
     bool isNumber = false;
@@ -316,7 +309,7 @@ void TPageCadastro::btnLocalizarClick()
             prompts::message(this, QStringLiteral("Not found"));
     } else if (dialog.ChosenIndex() < 0) {
         prompts::message(this, QStringLiteral("Not found"));
-    } else {
-        dm.qryPaciente.locate(QStringLiteral("NOME"), names.value(dialog.ChosenIndex()));
+    } else if (dm.qryPaciente.rowCount() == names.size()) {
+        dm.qryPaciente.moveTo(dialog.ChosenIndex());
     }
 }

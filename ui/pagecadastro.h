@@ -22,17 +22,18 @@ class TPageCadastro : public TPage
     Q_OBJECT
 
 public:
-    explicit TPageCadastro(TfrmTarn& window, QWidget* parent = nullptr);
+    TPageCadastro(PageHost& host, int helpContext, QWidget* parent = nullptr);
 
     // Lookup combo tool-tips follow the patient's data.
     void dsPacienteStateChange();
     // Age tool-tips of the three date boxes, as of today.
-    void refreshDateHints();
+    void refreshDateHints() override;
+    // The e-mail link reads unused again.
+    void patientChanged() override;
     // Shows the school's name as a tool-tip only when the combo cannot show it whole.
     void HintIfClipped(QComboBox* combo);
     // The patient number reads bare while its box has the focus.
     void Timer1Timer();
-    void OnPacienteChange();
     void btnLocalizarClick();
 
     dbw::DBEdit* DBEdit1;         // ID

@@ -1,14 +1,15 @@
 #include "ui/pageheading.h"
 
+#include "data/dmodule.h"
 #include "lib/dbwidgets/dbtext.h"
 
 #include <QVBoxLayout>
 
-TPatientHeadingPage::TPatientHeadingPage(TfrmTarn& window, ds::DataSource& patients, QWidget* parent)
-    : TPage(window, parent)
+TPatientHeadingPage::TPatientHeadingPage(PageHost& host, int helpContext, QWidget* parent)
+    : TPage(host, helpContext, parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* name = new dbw::DBText(&patients, QStringLiteral("NOME"), this);
+    auto* name = new dbw::DBText(&host.dm().dsPaciente, QStringLiteral("NOME"), this);
     name->setObjectName(QStringLiteral("lblNomePaciente"));
     QFont f = name->font();
     f.setBold(true);
@@ -16,4 +17,9 @@ TPatientHeadingPage::TPatientHeadingPage(TfrmTarn& window, ds::DataSource& patie
     name->setFont(f);
     layout->addWidget(name);
     layout->addStretch();
+}
+
+void TPatientHeadingPage::pageShow()
+{
+    host().BindNavigator(nullptr);
 }

@@ -2,7 +2,6 @@
 
 #include "lib/dbwidgets/datasetaction.h"
 #include "lib/dbwidgets/dbgrid.h"
-#include "ui/prompts.h"
 
 #include <QStyle>
 #include <QToolBar>
@@ -21,7 +20,6 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
     DBGrid1 = new dbw::DBGrid(&DataSource1, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setShowGrid(false);
-    DBGrid1->setErrorHandler([this](const std::exception& e) { showError(e); });
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -66,17 +64,11 @@ void TfrmTabela::addAction(DataSetAction* action, const QString& caption, QIcon 
     action->setText(caption);
     action->setToolTip(caption);
     action->setIcon(icon);
-    action->setErrorHandler([this](const std::exception& e) { showError(e); });
     ToolBar1->addAction(action);
     QWidget* button = ToolBar1->widgetForAction(action);
     button->setObjectName(QStringLiteral("btn") + action->objectName());
     button->setAccessibleName(caption);
     button->setFixedSize(43, 38);
-}
-
-void TfrmTabela::showError(const std::exception& error)
-{
-    prompts::message(this, dbw::errorDisplayText(error), prompts::Icon::Critical);
 }
 
 void OpenTableEditor(const QString& caption, ds::DataSet& dataSet, QWidget* centreOver)

@@ -28,7 +28,6 @@ public:
 
 private:
     void addAction(dbw::DataSetAction* action, const QString& caption, QIcon icon);
-    void showError(const std::exception& error);
 };
 
 // Shows `dataSet` in a new modal table editor captioned `caption`, opening the dataset first if it is

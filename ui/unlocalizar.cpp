@@ -1,5 +1,6 @@
 #include "ui/unlocalizar.h"
 
+#include "ui/dialogcontrols.h"
 #include "ui/searchmatch.h"
 
 #include <QCheckBox>
@@ -58,24 +59,6 @@ private:
     const QLineEdit* m_edit;
     const QCheckBox* m_caseSensitive;
 };
-
-QCheckBox* makeCheckBox(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    box->setAccessibleName(caption);
-    box->setGeometry(geometry);
-    return box;
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QRect& geometry, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    button->setGeometry(geometry);
-    return button;
-}
 
 } // namespace
 

@@ -10,6 +10,13 @@
 
 #include <memory>
 
+// The data module's connection, for a dataset of the benchmark's own on it.
+class TdmAccess
+{
+public:
+    static ds::Database& connection(Tdm& dm) { return dm.ZConnection1; }
+};
+
 namespace {
 
 struct Fixture
@@ -75,7 +82,7 @@ void BM_OpenTenThousandRowsSorted(benchmark::State& state)
 {
     Fixture& f = Fixture::instance();
     Tdm dm(f.db->folder());
-    ds::DataSet patients(QStringLiteral("patients"), dm.ZConnection1);
+    ds::DataSet patients(QStringLiteral("patients"), TdmAccess::connection(dm));
     patients.setSelectSql(QStringLiteral("select * from PACIENTE"));
     patients.setSortFields({QStringLiteral("NOME")});
     dm.Connect();

@@ -2,30 +2,15 @@
 // by name in the program's collation, through the bare client API; prints "sorted" and its peak memory
 // in kB. The database is ludora.fdb in the folder given as the argument. Started by bench_start.
 #include "bench/support/bareclient.h"
+#include "bench/support/benchtiming.h"
 #include "lib/dataset/values.h"
 
 #include <QCollatorSortKey>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
-
-namespace {
-
-QByteArray peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return "0";
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0);
-    return "0";
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,7 +37,7 @@ int main(int argc, char** argv)
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    std::printf("sorted %s\n", peakMemoryKb().constData());
+    std::printf("sorted %s\n", QByteArray::number(bench::peakMemoryKb()).constData());
     std::fflush(stdout);
     return 0;
 }

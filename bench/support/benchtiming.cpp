@@ -17,6 +17,17 @@ double loadAverage()
     return file.readAll().split(' ').value(0).toDouble();
 }
 
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 double nowMs()
 {
     using namespace std::chrono;

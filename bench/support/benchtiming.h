@@ -28,6 +28,9 @@ Pair timePair(int samples, int batch, const std::function<void()>& program,
 // the milliseconds of one run.
 Pair timePairSelf(int samples, const std::function<double()>& program, const std::function<double()>& floor);
 
+// The process's peak memory (VmHWM) in kB.
+qint64 peakMemoryKb();
+
 // Milliseconds since some fixed moment.
 double nowMs();
 double median(std::vector<double> values);

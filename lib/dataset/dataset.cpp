@@ -7,6 +7,8 @@
 #include "lib/firebird/blobref.h"
 #include "lib/firebird/namedparams.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <numeric>
 
@@ -385,6 +387,16 @@ void DataSet::refresh()
     open();
 }
 
+void DataSet::reloadKeepingRow()
+{
+    const Field* id = findField(QStringLiteral("ID"));
+    const QVariant key = id && m_current >= 0 ? storedValue(m_current, id->index()) : QVariant();
+    cancel();
+    refresh();
+    if (!key.isNull())
+        locate(QStringLiteral("ID"), key);
+}
+
 // ---- moving --------------------------------------------------------------------------------------
 
 void DataSet::scrollTo(int row)
@@ -702,6 +714,8 @@ void DataSet::post()
         if (id && isEmptyValue(m_buffer[id->index()]))
             setFieldValue(*id, m_sequence->next());
     }
+    if (m_state == State::Edit)
+        readBlobsAsRead(WriteOperation::Modify);
     loadBufferBlobs(); // the row is written whole
     checkRequired();
     writeRow();
@@ -740,10 +754,57 @@ void DataSet::writeRow()
             return bufferValue(f->index());
         return std::nullopt;
     });
-    const qint64 changed = m_database.connection().execute(sql, params);
-    if (!inserting && changed == 0)
-        throw Error(QStringLiteral("The row was not found in the database: another user may have changed or "
-                                   "deleted it. Cancel and reopen to see it as stored."));
+    executeWrite(sql, params, inserting ? WriteOperation::Insert : WriteOperation::Modify);
+}
+
+// A modify or delete finds its row by the key as read and, with it, every column as read: a row that
+// another workstation changed since is left alone, never overwritten with this row's stale values.
+QString DataSet::unchangedSinceRead(const QString& sql) const
+{
+    QString guarded = sql;
+    for (const auto& f : m_fields)
+        if (!f->isLookup()) // every other field has its column (bindFields and fieldPlaces see to it)
+            guarded += QStringLiteral(" AND %1 IS NOT DISTINCT FROM :OLD_%1").arg(f->fieldName());
+    return guarded;
+}
+
+void DataSet::refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op)
+{
+    static const QRegularExpression table(QStringLiteral("^\\s*(?:UPDATE|DELETE\\s+FROM)\\s+(\\S+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const qsizetype where = sql.lastIndexOf(QLatin1String(" WHERE "), -1, Qt::CaseInsensitive);
+    const QRegularExpressionMatch name = table.match(sql);
+    bool deleted = false;
+    if (where >= 0 && name.hasMatch()) {
+        const QString count =
+            QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(name.captured(1), sql.mid(where));
+        deleted = m_database.connection().select(count, params).rows.value(0).value(0).toLongLong() == 0;
+    }
+    QString text =
+        deleted ? QStringLiteral("This record was deleted at another workstation since you opened it.")
+                : QStringLiteral("This record was changed at another workstation since you opened it.");
+    if (op != WriteOperation::Delete)
+        text += QStringLiteral(" What you typed is kept on the screen.");
+    throw ConflictError(text, deleted);
+}
+
+qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, WriteOperation op)
+{
+    try {
+        if (op == WriteOperation::Insert)
+            return m_database.connection().execute(sql, params);
+        const qint64 changed = m_database.connection().execute(unchangedSinceRead(sql), params);
+        if (changed == 0)
+            refuseConflict(sql, params, op);
+        return changed;
+    } catch (const fb::Error& e) {
+        QString words = errorWording ? errorWording(*this, op, e.kind()) : QString();
+        if (words.isEmpty())
+            words = generalWording(op, e.kind());
+        if (words.isEmpty())
+            throw;
+        throw DatabaseError(words, e);
+    }
 }
 
 int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const
@@ -847,9 +908,8 @@ void DataSet::remove()
             return storedValue(current, f->index());
         return std::nullopt;
     });
-    if (m_database.connection().execute(m_write.deleteSql, params) == 0)
-        throw Error(
-            QStringLiteral("The row was not found in the database: another user may have deleted it."));
+    readBlobsAsRead(WriteOperation::Delete);
+    executeWrite(m_write.deleteSql, params, WriteOperation::Delete);
     const int at = m_current;
     emit aboutToRemoveRow(at);
     m_rows.remove(at);
@@ -921,6 +981,42 @@ const QVariant& DataSet::bufferValue(int fieldIndex) const
             value = m_database.connection().readBlob(value.value<fb::BlobRef>());
     }
     return value;
+}
+
+void DataSet::readBlobsAsRead(WriteOperation op)
+{
+    if (loadStoredBlobsAsRead())
+        return;
+    const QString& sql = op == WriteOperation::Delete ? m_write.deleteSql : m_write.modifySql;
+    if (sql.isEmpty())
+        return; // the write itself says why it cannot be made
+    const int current = m_current;
+    const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
+        const QString column =
+            name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
+        if (const Field* f = findField(column); f && !f->isLookup())
+            return storedValue(current, f->index());
+        return std::nullopt;
+    });
+    refuseConflict(sql, params, op);
+}
+
+bool DataSet::loadStoredBlobsAsRead() const
+{
+    for (int f = 0; f < fieldCount(); ++f) {
+        const QVariant& stored = m_rows[m_current][f];
+        if (!fb::isBlobRef(stored))
+            continue;
+        const QVariant ref = stored;
+        bool unchanged = false;
+        QVariant text = m_database.connection().readBlob(ref.value<fb::BlobRef>(), &unchanged);
+        if (!unchanged)
+            return false;
+        if (isEditing() && sameBlob(m_buffer[f], ref))
+            m_buffer[f] = text;
+        m_rows[m_current][f] = std::move(text);
+    }
+    return true;
 }
 
 void DataSet::loadBufferBlobs()

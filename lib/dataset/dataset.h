@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/dataset/dberror.h"
 #include "lib/dataset/field.h"
 #include "lib/firebird/connection.h"
 #include "lib/firebird/resultset.h"
@@ -12,6 +13,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace fb {
+class Params;
+}
 
 namespace ds {
 
@@ -102,6 +107,8 @@ public:
     Reaction beforeOpen, afterOpen, beforeClose, afterClose;
     Reaction beforeInsert, afterInsert, beforeEdit, beforePost, beforeDelete;
     Reaction beforeScroll, afterScroll;
+    // The data module's words for a write the server refused (general words where it has none).
+    ErrorWording errorWording;
 
     // Fields
     int fieldCount() const { return int(m_fields.size()); }
@@ -125,6 +132,9 @@ public:
     void open();
     void close();
     void refresh(); // close and open, keeping nothing
+    // Drops a pending change and reads the rows again, staying on the same row (by its ID) where it is
+    // still there: what the user sees after another workstation changed it.
+    void reloadKeepingRow();
     void first();
     void prior();
     void next();
@@ -191,6 +201,9 @@ private:
     void dropNewRow();
     void checkRequired();
     void writeRow();
+    qint64 executeWrite(const QString& sql, const fb::Params& params, WriteOperation op);
+    QString unchangedSinceRead(const QString& sql) const;
+    void refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op);
     void resortCurrent();
     void sortAll();
     void sortRows(QVector<QVector<QVariant>>& rows) const;
@@ -202,6 +215,12 @@ private:
     // The current row's value while editing, a blob left on the server read in first.
     const QVariant& bufferValue(int fieldIndex) const;
     void loadBufferBlobs();
+    // Reads the current row's memos still on the server as they were read; false when one of them is no
+    // longer what the row held then (changed or deleted at another workstation).
+    bool loadStoredBlobsAsRead() const;
+    // The same before a modify or delete: a memo changed since it was read refuses the write as any
+    // change made elsewhere does.
+    void readBlobsAsRead(WriteOperation op);
     void applyColumnDefaults(QVector<QVariant>& row);
 
     QString m_name;

@@ -4,13 +4,7 @@
 
 namespace dbw {
 
-void rethrowError(const std::exception&)
-{
-    throw;
-}
-
-DataSetAction::DataSetAction(Kind kind, QObject* parent)
-    : QAction(defaultText(kind), parent), m_kind(kind), m_errorHandler(rethrowError)
+DataSetAction::DataSetAction(Kind kind, QObject* parent) : QAction(defaultText(kind), parent), m_kind(kind)
 {
     setToolTip(text());
     connect(this, &QAction::triggered, this, &DataSetAction::execute);
@@ -88,6 +82,26 @@ bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
     return false;
 }
 
+// A row another workstation changed since it was read: the user may see it as it is stored now.
+void DataSetAction::reportFailure(ds::DataSet& data, const std::exception& error)
+{
+    const auto* conflict = dynamic_cast<const ds::ConflictError*>(&error);
+    if (!conflict) {
+        showError(error, parentWidget());
+        return;
+    }
+    const QString question =
+        conflict->message() +
+        QStringLiteral("\n\nShow the record as it is stored now? What you typed here is then discarded.");
+    if (askQuestion(parentWidget(), question))
+        runReporting([&] { data.reloadKeepingRow(); }, {}, parentWidget());
+}
+
+QWidget* DataSetAction::parentWidget() const
+{
+    return qobject_cast<QWidget*>(parent());
+}
+
 void DataSetAction::updateEnabled()
 {
     setEnabled(isAvailable(m_kind, dataSet()));
@@ -102,11 +116,12 @@ void DataSetAction::execute()
         return;
     }
     if (m_kind == Kind::Delete && !m_confirmation.isEmpty()) {
-        auto* parentWidget = qobject_cast<QWidget*>(parent());
-        if (!askQuestion(m_ask, parentWidget, m_confirmation))
+        if (!askQuestion(parentWidget(), m_confirmation))
             return;
     }
-    const bool done = runReporting([&] { perform(*data); }, m_errorHandler ? m_errorHandler : rethrowError);
+    const bool done = runReporting(
+        [&] { perform(*data); },
+        m_errorHandler ? m_errorHandler : [&](const std::exception& e) { reportFailure(*data, e); });
     updateEnabled();
     if (done)
         emit executed();

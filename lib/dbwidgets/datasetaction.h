@@ -14,8 +14,9 @@ namespace dbw {
 //   First, Prior  open and not at the first row      Next, Last  open and not at the last row
 //   Insert, New   open                               Delete      open and not empty
 //   Save, Cancel  open and a row is being edited or inserted
-// A failure goes to the error handler (by default it is rethrown to whoever triggered the action).
-// Delete asks its confirmation question first when one is set. executed() follows every run that
+// A failure goes to the error handler, by default shown through the prompt handler over the action's
+// parent window; no exception leaves the action. Delete asks its confirmation question first when one
+// is set. executed() follows every run that
 // ended without error.
 class DataSetAction : public QAction
 {
@@ -47,7 +48,6 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     // A question asked before deleting ("Delete session?"); empty: delete at once.
     void setConfirmation(const QString& question) { m_confirmation = question; }
-    void setQuestionFunction(QuestionFunction ask) { m_ask = std::move(ask); }
 
     // Whether the action can run on this dataset now.
     static bool isAvailable(Kind kind, const ds::DataSet* dataSet);
@@ -61,16 +61,14 @@ signals:
 private:
     void execute();
     void perform(ds::DataSet& data);
+    QWidget* parentWidget() const;
+    void reportFailure(ds::DataSet& data, const std::exception& error);
 
     Kind m_kind;
     QPointer<ds::DataSource> m_source;
     QList<QMetaObject::Connection> m_links;
     ErrorHandler m_errorHandler;
     QString m_confirmation;
-    QuestionFunction m_ask;
 };
-
-// The rethrowing handler actions start with.
-void rethrowError(const std::exception& error);
 
 } // namespace dbw

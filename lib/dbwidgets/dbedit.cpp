@@ -1,5 +1,7 @@
 #include "lib/dbwidgets/dbedit.h"
 
+#include "lib/interaction/prompts.h"
+
 namespace dbw {
 
 DBEdit::DBEdit(QWidget* parent)
@@ -9,6 +11,7 @@ DBEdit::DBEdit(QWidget* parent)
     connect(m_link, &FieldLink::stateChanged, this, &DBEdit::showField);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
     connect(m_mask, &MaskedEditBehaviour::reverted, this, &DBEdit::restoreField);
+    connect(this, &QLineEdit::inputRejected, this, &DBEdit::tellTextWasCut);
     m_mask->setLeaveCheck([this] {
         m_mask->validate();
         if (!m_typedWritten)
@@ -50,6 +53,20 @@ void DBEdit::showField()
     m_mask->setStoredText(m_link->displayText());
     m_typedWritten = true;
     m_typing = false;
+    m_cutTold = false;
+}
+
+void DBEdit::tellTextWasCut()
+{
+    const ds::Field* f = m_link->field();
+    if (m_cutTold || m_mask->isMasked() || !f || text().size() < maxLength())
+        return;
+    m_cutTold = true;
+    prompts::message(this,
+                     QStringLiteral("%1 holds at most %2 characters: the text was cut to fit.")
+                         .arg(f->displayLabel())
+                         .arg(maxLength()),
+                     prompts::Icon::Warning);
 }
 
 void DBEdit::onTextEdited()

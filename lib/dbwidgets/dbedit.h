@@ -10,7 +10,8 @@ namespace dbw {
 // An edit box bound to a field. Typing sets the field (the dataset goes into edit state); the box
 // takes its maximum length and edit mask from the field. Leaving it with text that does not fit the
 // mask, or cannot be converted to the field's type, reports the error and keeps the focus; Esc puts
-// back the value the field had before the typing.
+// back the value the field had before the typing. Text cut to the field's length (a longer paste) is
+// told to the user at once, before anything is saved.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void onTextEdited();
     void writeTyped();
     void restoreField();
+    void tellTextWasCut();
 
     FieldLink* m_link;
     MaskedEditBehaviour* m_mask;
@@ -47,6 +49,7 @@ private:
     bool m_typing = false;      // typed since the field was last shown or the box was left
     bool m_typedWritten = true; // the field holds what was typed
     QVariant m_valueBeforeTyping;
+    bool m_cutTold = false; // the user was told this typing did not fit
 };
 
 } // namespace dbw

@@ -58,7 +58,7 @@ void DBGrid::report(const std::exception& error)
     if (m_errorHandler)
         m_errorHandler(error);
     else
-        reportCurrentError(error);
+        showError(error, this);
 }
 
 void DBGrid::setDataSource(ds::DataSource* source)
@@ -200,7 +200,7 @@ void DBGrid::deleteCurrentRow()
     ds::DataSet* data = dataSet();
     if (!data || !data->isActive() || data->isEmpty())
         return;
-    if (!askQuestion(m_ask, this, QStringLiteral("Delete record?")))
+    if (!askQuestion(this, QStringLiteral("Delete record?")))
         return;
     runReporting([data] { data->remove(); }, [this](const std::exception& e) { report(e); });
 }

@@ -29,10 +29,8 @@ public:
     ds::DataSource* dataSource() const { return m_source; }
     DataSetModel* dataSetModel() const { return m_model; }
 
-    // Where refused moves and edits go (the application's reporter when unset).
+    // Where refused moves and edits go (shown over the grid when unset).
     void setErrorHandler(ErrorHandler handler);
-    // How the delete question is asked (the application's question function when unset).
-    void setQuestionFunction(QuestionFunction ask) { m_ask = std::move(ask); }
 
     // Reads the fields' visibility, titles and widths again, after they were changed in code.
     void refreshColumns();
@@ -58,7 +56,6 @@ private:
     QPointer<ds::DataSource> m_source;
     QList<QMetaObject::Connection> m_links;
     ErrorHandler m_errorHandler;
-    QuestionFunction m_ask;
     bool m_syncing = false;
     QMetaObject::Connection m_focusLink;
 };

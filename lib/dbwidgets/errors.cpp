@@ -1,73 +1,35 @@
 #include "lib/dbwidgets/errors.h"
 
-#include <QMessageBox>
-#include <QtDebug>
+#include "lib/dataset/dberror.h"
+#include "lib/interaction/prompts.h"
+
+#include <QApplication>
 
 #include <typeinfo>
 
 namespace dbw {
 
-namespace {
-
-ErrorHandler& reporterSlot()
-{
-    static ErrorHandler reporter = [](const std::exception& e) {
-        qWarning().noquote() << errorDisplayText(e);
-    };
-    return reporter;
-}
-
-QuestionFunction& questionSlot()
-{
-    static QuestionFunction ask = [](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, QString(), question, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Cancel) == QMessageBox::Ok;
-    };
-    return ask;
-}
-
-} // namespace
-
 QString errorDisplayText(const std::exception& error)
 {
     if (typeid(error) == typeid(InputMaskError))
         return QStringLiteral("Invalid input. Press ESC to cancel changes.");
-    return QString::fromUtf8(error.what());
+    return ds::userMessage(error).text;
 }
 
-void setErrorReporter(ErrorHandler reporter)
+void showError(const std::exception& error, QWidget* parent)
 {
-    reporterSlot() = std::move(reporter);
-}
-
-const ErrorHandler& errorReporter()
-{
-    return reporterSlot();
-}
-
-void reportCurrentError(const std::exception& error)
-{
-    if (const ErrorHandler& report = reporterSlot())
-        report(error);
-}
-
-void setQuestionFunction(QuestionFunction ask)
-{
-    questionSlot() = std::move(ask);
+    if (dynamic_cast<const ds::Abort*>(&error))
+        return;
+    const ds::UserMessage m = ds::userMessage(error);
+    prompts::error(parent ? parent : QApplication::activeWindow(), errorDisplayText(error), m.detail);
 }
 
 bool askQuestion(QWidget* parent, const QString& question)
 {
-    const QuestionFunction& ask = questionSlot();
-    return ask ? ask(parent, question) : true;
+    return prompts::yesNo(parent, question);
 }
 
-bool askQuestion(const QuestionFunction& own, QWidget* parent, const QString& question)
-{
-    return own ? own(parent, question) : askQuestion(parent, question);
-}
-
-bool runReporting(const std::function<void()>& operation, const ErrorHandler& handler)
+bool runReporting(const std::function<void()>& operation, const ErrorHandler& handler, QWidget* parent)
 {
     try {
         operation();
@@ -78,7 +40,7 @@ bool runReporting(const std::function<void()>& operation, const ErrorHandler& ha
         if (handler)
             handler(e);
         else
-            reportCurrentError(e);
+            showError(e, parent);
         return false;
     }
 }

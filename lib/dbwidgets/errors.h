@@ -22,28 +22,27 @@ public:
 // handler may rethrow it with `throw;`.
 using ErrorHandler = std::function<void(const std::exception& error)>;
 
-// Asks the user a yes/no question; true means go ahead.
-using QuestionFunction = std::function<bool(QWidget* parent, const QString& question)>;
-
 // The text the error display shows for an error: the fixed input-mask text for exactly an
-// InputMaskError (not for kinds derived from it), the error's own message otherwise.
+// InputMaskError (not for kinds derived from it), a server error in the user's words, the error's own
+// message otherwise.
 QString errorDisplayText(const std::exception& error);
 
-// Where controls send failures they cannot throw (a box left with bad text, a refused move in a
-// grid). The window layer sets it; until then failures are only logged.
-void setErrorReporter(ErrorHandler reporter);
-const ErrorHandler& errorReporter();
-// Reports the exception being handled through the reporter. Call only inside a catch block.
-void reportCurrentError(const std::exception& error);
+// Shows a failure through the installed prompt handler, in a box over `parent` (the active window when
+// null); a deliberate stop (ds::Abort) shows nothing.
+void showError(const std::exception& error, QWidget* parent = nullptr);
 
-// The question function used where a control or action has none of its own. Until the window layer
-// sets one, a message box with OK and Cancel asks.
-void setQuestionFunction(QuestionFunction ask);
+// Asks a Yes/No question through the installed prompt handler, No being the default.
 bool askQuestion(QWidget* parent, const QString& question);
-bool askQuestion(const QuestionFunction& own, QWidget* parent, const QString& question);
 
-// Runs `operation`; a failure goes to `handler` (the reporter when empty); ds::Abort ends it quietly.
-// Returns whether the operation ran to its end.
-bool runReporting(const std::function<void()>& operation, const ErrorHandler& handler = {});
+// Runs `operation`; a failure goes to `handler` (shown over `parent` when empty); ds::Abort ends it
+// quietly. Returns whether the operation ran to its end. Slots that can reach the database run their
+// work through this, so no exception leaves a slot and the window stays usable.
+bool runReporting(const std::function<void()>& operation, const ErrorHandler& handler = {},
+                  QWidget* parent = nullptr);
+// The same for a slot of a window: failures shown over `parent`.
+inline bool guarded(QWidget* parent, const std::function<void()>& operation)
+{
+    return runReporting(operation, {}, parent);
+}
 
 } // namespace dbw

@@ -36,6 +36,12 @@ public:
     // Typed by the user since the program last set the text.
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
+    // The shown text becomes the one Esc returns to, as if the program had just set it.
+    void keepAsReference()
+    {
+        m_reference = storedText();
+        m_modified = false;
+    }
 
     // Throws InputMaskError when the shown text does not fit the mask.
     void validate() const;

@@ -91,8 +91,9 @@ std::vector<unsigned char> buildBlock(unsigned kind,
 std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool create, bool forcedWrites = true)
 {
     return buildBlock(IXpbBuilder::DPB, [&](ThrowStatusWrapper& st, IXpbBuilder* b) {
-        b->insertString(&st, isc_dpb_user_name, login.user.toUtf8().constData());
-        b->insertString(&st, isc_dpb_password, login.password.toUtf8().constData());
+        // The login travels in the connection's character set, as every other text does.
+        b->insertString(&st, isc_dpb_user_name, encodeWin1252(login.user).constData());
+        b->insertString(&st, isc_dpb_password, encodeWin1252(login.password).constData());
         b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         b->insertInt(&st, isc_dpb_sql_dialect, kDialect);
         if (create) {
@@ -937,8 +938,10 @@ void Connection::select(const QString& sql, const Params& params, RowSink& sink,
     });
 }
 
-QVariant Connection::readBlob(const BlobRef& blob)
+QVariant Connection::readBlob(const BlobRef& blob, bool* unchanged)
 {
+    if (unchanged)
+        *unchanged = false;
     const BlobSource* source = blob.source();
     if (!source)
         return {};
@@ -951,9 +954,16 @@ QVariant Connection::readBlob(const BlobRef& blob)
             Prepared& p = d->prepare(st, tra, source->readSql);
             const Pin pin(p);
             QVariant value;
+            bool found = false;
             d->fetchRows(st, tra, p, key, [&](unsigned char* msg) {
-                if (value.isNull())
-                    value = d->readValue(st, tra, p.out[0], msg);
+                if (found)
+                    return;
+                found = true;
+                const Field& f = p.out[0];
+                const bool null = *reinterpret_cast<short*>(msg + f.nullOffset) != 0;
+                if (unchanged)
+                    *unchanged = !null && loadAs<quint64>(msg + f.offset) == blob.id();
+                value = d->readValue(st, tra, f, msg);
             });
             return value;
         });

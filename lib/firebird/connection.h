@@ -69,8 +69,9 @@ public:
     void select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs = Blobs::Read);
     // The text (QString) or bytes (QByteArray) of a deferred blob as its row holds them now: read through
     // the row's key, since a blob id alone can outlive its blob once the row is changed elsewhere. Null
-    // when the row holds no blob any more or is gone.
-    QVariant readBlob(const BlobRef& blob);
+    // when the row holds no blob any more or is gone. `unchanged`, when given, tells whether the row
+    // still holds the very blob it held when read.
+    QVariant readBlob(const BlobRef& blob, bool* unchanged = nullptr);
     // Returns the number of rows the statement changed.
     qint64 execute(const QString& sql, const Params& params = {});
     // Runs one statement `count` times in a single transaction, committed at the end: for bulk loads

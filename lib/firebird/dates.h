@@ -5,35 +5,19 @@
 
 namespace fb {
 
-// The program counts dates as whole days from 30/12/1899, 0 standing for "no date". The server counts
-// days from 17/11/1858. Every conversion between the three forms lives here.
-using DayCount = int;
-
-constexpr int kServerDayOffset = 15018; // days from 17/11/1858 to 30/12/1899
-
-inline QDate dayCountEpoch()
-{
-    return QDate(1899, 12, 30);
-}
-inline DayCount toDayCount(const QDate& date)
-{
-    return date.isValid() ? int(dayCountEpoch().daysTo(date)) : 0;
-}
-inline QDate fromDayCount(DayCount days)
-{
-    return days == 0 ? QDate() : dayCountEpoch().addDays(days);
-}
+// The server counts dates in days from 17/11/1858 (the modified Julian day) and times of day in
+// ten-thousandths of a second since midnight. The program's own date value lives above this layer.
+constexpr qint64 kServerDateJulianDay = 2400001; // Julian day of 17/11/1858
 
 inline int toServerDate(const QDate& date)
 {
-    return int(dayCountEpoch().daysTo(date)) + kServerDayOffset;
+    return int(date.toJulianDay() - kServerDateJulianDay);
 }
 inline QDate fromServerDate(int serverDays)
 {
-    return dayCountEpoch().addDays(serverDays - kServerDayOffset);
+    return QDate::fromJulianDay(serverDays + kServerDateJulianDay);
 }
 
-// The server keeps times in ten-thousandths of a second since midnight.
 inline unsigned toServerTime(const QTime& time)
 {
     return unsigned(time.msecsSinceStartOfDay()) * 10u;

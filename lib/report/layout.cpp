@@ -4,19 +4,57 @@
 #include "lib/report/row_layout.h"
 #include "lib/report/text_measure.h"
 
+#include <algorithm>
+
 namespace ludora::report {
 
 namespace {
 
 constexpr double tolerance = 1e-6;
+const FontSpec continuationFont{QStringLiteral("Arial"), 10, true};
+const FontSpec pageNumberFont{QStringLiteral("Arial"), 8};
+
+// The top of the first sheet's topmost object and the left of its leftmost one: where a further sheet
+// may begin.
+QPointF firstSheetCorner(const Template& report)
+{
+    double top = -1, left = -1;
+    auto consider = [&](const QList<ReportObject>& objects, double offset) {
+        for (const ReportObject& object : objects) {
+            if (!object.visible)
+                continue;
+            if (top < 0 || offset + object.top < top)
+                top = offset + object.top;
+            if (left < 0 || object.left < left)
+                left = object.left;
+        }
+    };
+    consider(report.sheetObjects, 0);
+    double bandTop = 0;
+    for (const Band& band : report.bands) {
+        if (band.kind != BandKind::Title)
+            continue;
+        consider(band.objects, bandTop);
+        bandTop += band.height;
+    }
+    return QPointF(std::max(left, 0.0), std::max(top, 0.0));
+}
 
 // Places rows on sheets one below the other, starting new sheets as rows run out of room.
 class Paginator
 {
 public:
-    Paginator(Template& runTemplate, RowLayout& rows, BuiltReport& report)
-        : template_(runTemplate), page_(runTemplate.page), rows_(rows), report_(report)
+    Paginator(Template& runTemplate, RowLayout& rows, BuiltReport& report, const LayoutOptions& options,
+              TextMeasure& measure)
+        : template_(runTemplate), page_(runTemplate.page), rows_(rows), report_(report), options_(options),
+          measure_(measure)
     {
+        bottomMargin_ = std::max(page_.marginBottom, options.bottomClearance);
+        const QPointF corner = firstSheetCorner(runTemplate);
+        continuationTop_ = page_.marginTop;
+        if (options.continueAtFirstTop)
+            continuationTop_ = std::max(continuationTop_, page_.marginTop + corner.y());
+        continuationLeft_ = page_.marginLeft + corner.x();
     }
 
     void buildBandedPages(FieldResolver& fields);
@@ -24,18 +62,28 @@ public:
 
 private:
     void newSheet();
-    double spaceLeft() const { return page_.height - page_.marginBottom - y_; }
+    double spaceLeft() const { return page_.height - bottomMargin_ - y_; }
     bool sheetIsEmpty() const { return y_ <= contentTop_ + tolerance; }
     void put(const LaidOutRow& row, double left);
     void putDataRow(LaidOutRow row, const Band& band, FieldResolver& fields);
     void putHeaders();
     void putSheetList(const ReportObject& list);
     void addOutline(const Band& band, FieldResolver& fields);
+    void putLine(BuiltPage& page, const QString& text, const FontSpec& font, const QRectF& box);
 
+public:
+    void numberPages();
+
+private:
     Template& template_;
     const PageSetup& page_;
     RowLayout& rows_;
     BuiltReport& report_;
+    const LayoutOptions& options_;
+    TextMeasure& measure_;
+    double bottomMargin_ = 0;
+    double continuationTop_ = 0;
+    double continuationLeft_ = 0;
     double y_ = 0;
     double contentTop_ = 0; // where rows start on the current sheet, below any repeated headers
 };
@@ -44,7 +92,37 @@ void Paginator::newSheet()
 {
     report_.pages.append(BuiltPage{QSizeF(page_.width, page_.height), {}});
     y_ = page_.marginTop;
+    if (report_.pages.size() > 1) {
+        y_ = continuationTop_;
+        if (!options_.continuationCaption.isEmpty()) {
+            const double height = measure_.lineHeight(continuationFont);
+            const double width = page_.width - page_.marginRight - 2 * continuationLeft_;
+            putLine(report_.pages.last(), options_.continuationCaption, continuationFont,
+                    QRectF(continuationLeft_, y_, std::max(width, 0.0), height));
+            y_ += height + 1;
+        }
+    }
     contentTop_ = y_;
+}
+
+void Paginator::putLine(BuiltPage& page, const QString& text, const FontSpec& font, const QRectF& box)
+{
+    const QPointF origin(box.left(), box.top() + measure_.ascent(font));
+    page.items.append(TextItem{box, origin, text, font, QColor(Qt::black)});
+}
+
+// "page n of m" centred at the foot of every sheet, below the last row.
+void Paginator::numberPages()
+{
+    const qsizetype count = report_.pages.size();
+    const double height = measure_.lineHeight(pageNumberFont);
+    const double top = page_.height - std::max(bottomMargin_, 9.0) + 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString text = QStringLiteral("page %1 of %2").arg(i + 1).arg(count);
+        const double width = measure_.width(pageNumberFont, text);
+        putLine(report_.pages[i], text, pageNumberFont,
+                QRectF((page_.width - width) / 2, top, width, height));
+    }
 }
 
 void Paginator::put(const LaidOutRow& row, double left)
@@ -143,7 +221,7 @@ void Paginator::putSheetList(const ReportObject& list)
             ++sheet;
             if (sheet >= report_.pages.size())
                 newSheet();
-            y_ = page_.marginTop + list.list.continueTop.value_or(0);
+            y_ = std::max(contentTop_, page_.marginTop + list.list.continueTop.value_or(0));
         }
         LaidOutRow placed = row;
         placed.translate(page_.marginLeft + list.left, y_);
@@ -163,11 +241,13 @@ BuiltReport layoutReport(const Template& report, const DataSources& sources, con
     built.errors = fields.open(runTemplate.datasetNames());
     TextMeasure measure;
     RowLayout rows(runTemplate, fields, measure);
-    Paginator paginator(runTemplate, rows, built);
+    Paginator paginator(runTemplate, rows, built, options, measure);
     if (runTemplate.bands.isEmpty())
         paginator.buildSheet();
     else
         paginator.buildBandedPages(fields);
+    if (options.pageNumbers)
+        paginator.numberPages();
     return built;
 }
 

@@ -11,6 +11,17 @@ namespace ludora::report {
 struct LayoutOptions
 {
     QDate runDate = QDate::currentDate(); // what "[Date]" prints
+    // Sheets for a printer, which cannot print near the edges of the paper. The first sheet keeps the
+    // template's positions; rows end at least `bottomClearance` millimetres above the bottom edge of every
+    // sheet, and with `continueAtFirstTop` a further sheet begins as far down as the first sheet's
+    // topmost object (0 and false: the template's margins alone).
+    double bottomClearance = 0;
+    bool continueAtFirstTop = false;
+    // Printed at the top of every sheet after the first, above its repeated captions, so that a loose
+    // sheet tells whose it is (empty: nothing).
+    QString continuationCaption;
+    // "page n of m" at the foot of every sheet.
+    bool pageNumbers = false;
 };
 
 // Builds a report from a template and the datasets it names. A pure function of its arguments: the

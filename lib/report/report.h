@@ -7,18 +7,17 @@
 //   report.setText("MemoNome", patientName);
 //   DataSources sources{{"frxIndicacao", &referralRows}};                  // ReportDataSource per dataset
 //   BuiltReport built = layoutReport(report, sources);                     // pure; errors in built.errors
-//   PreviewDialog::showModal(built, mainWindow);                           // modal, maximized, 100 %
 //
-// A built report can also go straight to exportPdf(), printReport(), saveBuiltReport(), or be painted
-// with renderPage() on any QPainter. Core functions throw ReportError; only the preview shows messages.
+// A built report goes to exportPdf() or saveBuiltReport(), or is painted with renderPage() on any
+// QPainter. The engine needs Qt Core and Gui only: the modal preview (PreviewDialog::showModal) and
+// printReport() are in lib/reportview. Engine functions throw ReportError; only the preview shows
+// messages.
 
 #include "lib/report/built_report.h"
 #include "lib/report/data_source.h"
 #include "lib/report/display_format.h"
 #include "lib/report/layout.h"
 #include "lib/report/pdf_export.h"
-#include "lib/report/preview_dialog.h"
-#include "lib/report/print_report.h"
 #include "lib/report/renderer.h"
 #include "lib/report/report_error.h"
 #include "lib/report/report_file.h"

@@ -1,5 +1,26 @@
 #include "tests/data/datamodulefixture.h"
 
+#include "lib/interaction/prompts.h"
+
+namespace {
+
+class FixturePrompts : public prompts::ScriptedHandler
+{
+public:
+    explicit FixturePrompts(DataModuleFixture& fx) : m_fx(fx) {}
+    bool yesNo(QWidget*, const QString& text, bool) override
+    {
+        m_fx.answersAsked << text;
+        return m_fx.answerYes;
+    }
+    void error(QWidget*, const QString& text, const QString&) override { m_fx.errorsShown << text; }
+
+private:
+    DataModuleFixture& m_fx;
+};
+
+} // namespace
+
 const QDateTime DataModuleFixture::kNow(QDate(2026, 3, 10), QTime(14, 30, 15));
 
 void DataModuleFixture::setUpDatabase()
@@ -19,15 +40,19 @@ void DataModuleFixture::newDataModule()
     direct.execute("SET GENERATOR GEN_PACIENTE TO 100");
     notes.calls.clear();
     answersAsked.clear();
+    errorsShown.clear();
     answerYes = false;
+    prompts::install(std::make_unique<FixturePrompts>(*this));
     patientChanges = 0;
     dm = std::make_unique<Tdm>(db->folder());
     dm->setClock([] { return kNow; });
     dm->setNotesRefresh(&notes);
-    dm->AskYesNo = [this](const QString& q) {
-        answersAsked << q;
-        return answerYes;
-    };
+}
+
+void DataModuleFixture::dropDataModule()
+{
+    dm.reset();
+    prompts::install(nullptr);
 }
 
 void DataModuleFixture::addPatient(int id, const QString& name, const QDate& registered)

@@ -1,8 +1,10 @@
-#include "data/dmodule.h"
 #include "lib/firebird/error.h"
+#include "lib/interaction/prompts.h"
+#include "tests/data/datamodulefixture.h"
 #include "tests/support/tempdatabase.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 // The data module's connection: where the database is looked for, the login and the schema upgrade.
@@ -16,6 +18,12 @@ private slots:
     void wrongPasswordShowsServerText();
     void missingDatabaseShowsServerText();
     void failedUpgradeLeavesConnectionClosed();
+    void passwordFromTheStoreOrAskedOnce_data();
+    void passwordFromTheStoreOrAskedOnce();
+    void declinedPasswordTriesNothing();
+    void refusedEnvironmentPasswordIsAskedFor();
+    // Last: it takes the password out of this process's environment for good.
+    void noChildInheritsThePassword();
 };
 
 namespace {
@@ -41,7 +49,7 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
     Tdm dm(db.folder());
     dm.Connect();
     QCOMPARE(emailColumns(direct), 1);
-    const fb::ResultSet rs = dm.ZConnection1.connection().select("select EMAIL from PACIENTE");
+    const fb::ResultSet rs = TdmAccess::connection(dm).connection().select("select EMAIL from PACIENTE");
     QVERIFY(rs.rows[0][0].isNull());
     QVERIFY(rs.columns[0].nullable);
     QCOMPARE(rs.columns[0].length, 60);
@@ -61,7 +69,7 @@ void TestConnection::databaseIsTheFileBesideTheProgram()
     Tdm dm(db.folder());
     dm.qryCarater.open();
     QDir::setCurrent(before);
-    QCOMPARE(dm.ZConnection1.databaseName(), "localhost:" + db.filePath());
+    QCOMPARE(TdmAccess::connection(dm).databaseName(), "localhost:" + db.filePath());
 }
 
 void TestConnection::wrongPasswordShowsServerText()
@@ -105,6 +113,106 @@ void TestConnection::failedUpgradeLeavesConnectionClosed()
     QVERIFY_THROWS_EXCEPTION(fb::Error, dm.qryCarater.open());
     QVERIFY(!dm.Connected());
     QVERIFY(!dm.qryCarater.isActive());
+}
+
+void TestConnection::passwordFromTheStoreOrAskedOnce_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("storeRefuses");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("kept in the store") << true << false << false << 0 << 0 << 0;
+    QTest::newRow("asked, not kept") << false << false << false << 1 << 0 << 0;
+    QTest::newRow("asked and kept") << false << true << false << 1 << 1 << 0;
+    QTest::newRow("asked, the store refuses: told") << false << true << true << 1 << 0 << 1;
+}
+
+void TestConnection::passwordFromTheStoreOrAskedOnce()
+{
+    QFETCH(bool, held);
+    QFETCH(bool, remember);
+    QFETCH(bool, storeRefuses);
+    QFETCH(int, asked);
+    QFETCH(int, kept);
+    QFETCH(int, messages);
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    prompts::ScriptedScope shown;
+    auto store = std::make_unique<MemoryStore>();
+    MemoryStore& keyring = *store;
+    if (held)
+        keyring.held = environment.password();
+    keyring.refuses = storeRefuses;
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::move(store));
+    int asks = 0;
+    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
+        ++asks;
+        return LoginSettings::Answer{environment.password(), remember};
+    });
+    dm.loginSettings().preload();
+    dm.Connect();
+    dm.Disconnect();
+    dm.Connect(); // asked once a run
+    QVERIFY(dm.Connected());
+    QCOMPARE(asks, asked);
+    QCOMPARE(keyring.reads, 1);
+    QCOMPARE(keyring.written.size(), kept);
+    QCOMPARE(shown->shown.size(), messages);
+}
+
+void TestConnection::declinedPasswordTriesNothing()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    int asks = 0;
+    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
+        ++asks;
+        return std::nullopt;
+    });
+    QVERIFY_THROWS_EXCEPTION(ds::Abort, dm.Connect());
+    QVERIFY(!dm.Connected());
+    QCOMPARE(asks, 1);
+}
+
+void TestConnection::refusedEnvironmentPasswordIsAskedFor()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    PasswordOutOfEnvironment environment;
+    qputenv("ISC_PASSWORD", "not-the-password");
+    Tdm dm(db.folder());
+    dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    QStringList asked;
+    dm.loginSettings().setAskPassword([&](const QString& user) -> std::optional<LoginSettings::Answer> {
+        asked << user;
+        return LoginSettings::Answer{environment.password(), false};
+    });
+    QVERIFY_THROWS_EXCEPTION(fb::Error, dm.Connect());
+    QVERIFY(asked.isEmpty());
+    dm.Connect(); // corrected in the dialog
+    QVERIFY(dm.Connected());
+    QCOMPARE(asked.size(), 1);
+}
+
+void TestConnection::noChildInheritsThePassword()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    QVERIFY(qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    LoginSettings::takePasswordFromEnvironment();
+    QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+    Tdm dm(db.folder());
+    dm.Connect(); // the program itself still has it
+    QVERIFY(dm.Connected());
+    QProcess child;
+    child.start(QStringLiteral("/usr/bin/env"), {});
+    QVERIFY(child.waitForFinished());
+    const QByteArray environment = child.readAllStandardOutput();
+    QVERIFY(environment.contains("PATH="));
+    QVERIFY(!environment.contains("ISC_PASSWORD"));
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -20,6 +20,7 @@ private slots:
 
     void ageText_data();
     void ageText();
+    void ageTextOfAnEmptyDateIsEmpty();
     void siblingBirthText();
     void parentCreatedByTyping();
     void parentWithoutNameRefused();
@@ -49,6 +50,12 @@ void TestFamily::ageText()
     QFETCH(QString, text);
     const QDate today(2026, 3, 10);
     QCOMPARE(Tdm::AgeText(today.addDays(-days), today), text);
+}
+
+void TestFamily::ageTextOfAnEmptyDateIsEmpty()
+{
+    QCOMPARE(Tdm::AgeText(QDate(), QDate(2026, 3, 10)), QString());
+    QCOMPARE(Tdm::AgeText(QDate(2020, 3, 10), QDate()), QString());
 }
 
 void TestFamily::siblingBirthText()
@@ -98,7 +105,7 @@ void TestFamily::secondMotherRefusedByServer()
     dm->qryPaciente.open();
     dm->qryMae.append();
     dm->qryMae.fieldByName("NOME")->setValue("Joana");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, dm->qryMae.post());
+    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, dm->qryMae.post());
     QCOMPARE(dm->qryMae.state(), ds::DataSet::State::Insert);
     QCOMPARE(dm->qryMae.fieldByName("NOME")->asString(), "Joana");
 }

@@ -59,7 +59,7 @@ void TestFollowUps::newRowsTakeTodayAndRefuseToLeaveIncomplete()
     m_kind = 1;
     dm->qryPaciente.open();
     ds::DataSet* d = nullptr;
-    for (ds::DataSet* s : dm->ZConnection1.dataSets())
+    for (ds::DataSet* s : TdmAccess::connection(*dm).dataSets())
         if (s->name() == dataSet)
             d = s;
     d->setParam("TIPO", 1);
@@ -96,7 +96,7 @@ void TestFollowUps::erasedDateNamesItsLabel()
     QFETCH(QString, dataSet);
     QFETCH(QString, label);
     dm->qryPaciente.open();
-    for (ds::DataSet* d : dm->ZConnection1.dataSets()) {
+    for (ds::DataSet* d : TdmAccess::connection(*dm).dataSets()) {
         if (d->name() != dataSet)
             continue;
         d->append();

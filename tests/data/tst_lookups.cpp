@@ -1,6 +1,6 @@
-#include "data/dmodule.h"
 #include "lib/dataset/error.h"
 #include "lib/firebird/error.h"
+#include "tests/data/datamodulefixture.h"
 #include "tests/support/tempdatabase.h"
 
 #include <QTest>
@@ -59,7 +59,7 @@ void TestLookups::cleanup()
 
 ds::DataSet& TestLookups::byName(const QString& name)
 {
-    for (ds::DataSet* d : m_dm->ZConnection1.dataSets())
+    for (ds::DataSet* d : TdmAccess::connection(*m_dm).dataSets())
         if (d->name() == name)
             return *d;
     qFatal("no dataset %s", qPrintable(name));
@@ -211,8 +211,9 @@ void TestLookups::refusedDeleteKeepsTheRow()
     try {
         d.remove();
         QFAIL("a school in use was deleted");
-    } catch (const fb::Error& e) {
-        QVERIFY2(e.message().contains("FOREIGN KEY"), qPrintable(e.message()));
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), "\"Escola Viva\" is still used by other records: change those first.");
+        QVERIFY2(e.detail().contains("FOREIGN KEY"), qPrintable(e.detail()));
     }
     QCOMPARE(d.rowCount(), 1);
     QCOMPARE(d.fieldByName("NOME")->asString(), "Escola Viva");

@@ -15,6 +15,11 @@ private slots:
 
     void numbering_data();
     void numbering();
+    void numberRules_data();
+    void numberRules();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void secondWorkstationCannotOverwrite();
     void numberText_data();
     void numberText();
     void statusTexts_data();
@@ -22,7 +27,7 @@ private slots:
     void requiredFieldsInOrder();
     void detailsFollowTheCurrentPatient();
     void changeOfPatientReadsInOneTransaction();
-    void failedDetailSaveStopsTheReopening();
+    void failedDetailSaveStopsTheMove();
     void emailStoredByInsertAndModify();
     void changedNumberKeepsThePatientsRows();
     void patientWithRowsCannotBeDeleted();
@@ -75,6 +80,86 @@ void TestPatients::numbering()
     QCOMPARE(scalar("select GEN_ID(GEN_PACIENTE, 0) from RDB$DATABASE"), generator);
     QCOMPARE(scalar(QString("select count(*) from PACIENTE where ID = %1").arg(stored)), 1);
     QCOMPARE(scalar("select count(*) from PACIENTE"), 1);
+}
+
+void TestPatients::numberRules_data()
+{
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("stored");
+    QTest::newRow("0 means no patient") << QVariant(0) << "The patient number must be 1 or more." << 0;
+    QTest::newRow("below 0") << QVariant(-3) << "The patient number must be 1 or more." << 0;
+    QTest::newRow("a drawn number taken by hand is skipped") << QVariant() << QString() << 103;
+}
+
+void TestPatients::numberRules()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(QString, refusal);
+    QFETCH(int, stored);
+    addPatient(101, "Typed ahead");
+    addPatient(102, "Typed ahead too");
+    dm->qryPaciente.open();
+    dm->qryPaciente.append();
+    fillNewPatient("Bia");
+    dm->qryPacienteID->setValue(typed);
+    try {
+        dm->qryPaciente.post();
+        QVERIFY2(refusal.isEmpty(), "saved a refused number");
+        QCOMPARE(dm->qryPacienteID->asInteger(), stored);
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), refusal);
+        QCOMPARE(dm->qryPaciente.state(), ds::DataSet::State::Insert);
+    }
+    QCOMPARE(scalar("select count(*) from PACIENTE"), refusal.isEmpty() ? 3 : 2);
+}
+
+void TestPatients::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("No keeps the patient") << false;
+    QTest::newRow("Yes deletes") << true;
+}
+
+void TestPatients::deleteAsksFirst()
+{
+    QFETCH(bool, answer);
+    addPatient(1, "Ana");
+    dm->qryPaciente.open();
+    answerYes = answer;
+    try {
+        dm->qryPaciente.remove();
+    } catch (const ds::Abort&) {
+        QVERIFY(!answer);
+    }
+    QCOMPARE(answersAsked, QStringList{"Delete patient Ana?"});
+    QCOMPARE(scalar("select count(*) from PACIENTE"), answer ? 0 : 1);
+}
+
+void TestPatients::secondWorkstationCannotOverwrite()
+{
+    addPatient(1, "Ana");
+    direct.execute(
+        "INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (5, '2025-01-01', 1, 'first')");
+    Tdm other(db->folder()); // a second workstation, opened before the first one saves
+    other.qryPaciente.open();
+    dm->qryPaciente.open();
+    dm->qryPacienteNOME->setValue("Ana Souza");
+    dm->qryPaciente.post();
+    dm->qryConsulta.fieldByName("OBSERVACOES")->setValue("notes of the first");
+    dm->qryConsulta.post();
+
+    other.qryPaciente.fieldByName("ENDERECO")->setValue("Rua Nova, 10");
+    QVERIFY_THROWS_EXCEPTION(ds::ConflictError, other.qryPaciente.post());
+    other.qryConsulta.fieldByName("OBSERVACOES")->setValue("notes of the second");
+    QVERIFY_THROWS_EXCEPTION(ds::ConflictError, other.qryConsulta.post());
+    QCOMPARE(other.qryPaciente.fieldByName("ENDERECO")->asString(), "Rua Nova, 10"); // kept on screen
+    const auto row = direct.select("select NOME, ENDERECO from PACIENTE").rows[0];
+    QCOMPARE(row[0].toString(), "Ana Souza");
+    QVERIFY(row[1].isNull());
+    QCOMPARE(direct.select("select OBSERVACOES from CONSULTA").rows[0][0].toString(), "notes of the first");
+    other.qryPaciente.cancel();
+    other.qryConsulta.cancel();
 }
 
 void TestPatients::numberText_data()
@@ -174,7 +259,7 @@ void TestPatients::detailsFollowTheCurrentPatient()
     addPatient(1, "Ana");
     direct.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO) VALUES (1, 1, 'Rui', '2012-01-01')");
     QStringList opened;
-    for (ds::DataSet* d : dm->ZConnection1.dataSets())
+    for (ds::DataSet* d : TdmAccess::connection(*dm).dataSets())
         connect(d, &ds::DataSet::reset, this, [&opened, d] {
             if (d->isActive())
                 opened << d->name();
@@ -219,7 +304,7 @@ void TestPatients::changeOfPatientReadsInOneTransaction()
     QCOMPARE(dm->qryConsulta.fieldByName("OBSERVACOES")->asString(), "nota");
 }
 
-void TestPatients::failedDetailSaveStopsTheReopening()
+void TestPatients::failedDetailSaveStopsTheMove()
 {
     addPatient(1, "Ana");
     addPatient(2, "Bia");
@@ -233,10 +318,18 @@ void TestPatients::failedDetailSaveStopsTheReopening()
     } catch (const ds::Error& e) {
         QCOMPARE(e.message(), "Field 'DATE' must have a value");
     }
-    QCOMPARE(dm->qryPacienteNOME->asString(), "Bia");
-    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 2);       // reopened before the failure
-    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1); // left as it was
+    // The screen stays whole on the patient whose row it is, the row still waiting to be completed.
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
+    QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 1);
+    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 1);
+    QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Insert);
     QCOMPARE(patientChanges, 0);
+    // Completed, the row is filed under its own patient and the move goes through.
+    dm->qryConsulta.fieldByName("DATA")->setValue(QDate(2026, 3, 1));
+    dm->qryPaciente.next();
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Bia");
+    QCOMPARE(scalar("select PACIENTE from CONSULTA"), 1);
+    QCOMPARE(patientChanges, 1);
 }
 
 void TestPatients::emailStoredByInsertAndModify()
@@ -273,11 +366,13 @@ void TestPatients::patientWithRowsCannotBeDeleted()
     addPatient(1, "Ana");
     direct.execute("INSERT INTO HISTORICO (ID, PACIENTE, DATA, NOTA) VALUES (5, 1, '2025-01-01', 'x')");
     dm->qryPaciente.open();
+    answerYes = true;
     try {
         dm->qryPaciente.remove();
         QFAIL("deleted a patient with a case history");
-    } catch (const fb::Error& e) {
-        QVERIFY2(e.message().contains("FK_HISTORICO_PACIENTE"), qPrintable(e.message()));
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), "Ana has sessions or family records: remove those first.");
+        QVERIFY2(e.detail().contains("FK_HISTORICO_PACIENTE"), qPrintable(e.detail()));
     }
     QCOMPARE(dm->qryPaciente.rowCount(), 1);
     QCOMPARE(scalar("select count(*) from HISTORICO"), 1);

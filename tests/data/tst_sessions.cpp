@@ -145,8 +145,9 @@ void TestSessions::sameToyTwiceRefusedByServer()
     try {
         dm->qryBrinquedoNaConsulta.post();
         QFAIL("the same toy was recorded twice");
-    } catch (const fb::Error& e) {
-        QVERIFY2(e.message().contains("PK_BRINQUEDO_NA_CONSULTA"), qPrintable(e.message()));
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), "This toy is already recorded for this session.");
+        QVERIFY2(e.detail().contains("PK_BRINQUEDO_NA_CONSULTA"), qPrintable(e.detail()));
     }
     QCOMPARE(dm->qryBrinquedoNaConsulta.state(), ds::DataSet::State::Insert);
 }
@@ -160,7 +161,7 @@ void TestSessions::patientWithoutSessionsHasNoToys()
     // A toy with no session at all is never stored.
     dm->qryBrinquedoNaConsulta.append();
     chooseToy("Bola");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, dm->qryBrinquedoNaConsulta.post());
+    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, dm->qryBrinquedoNaConsulta.post());
     QCOMPARE(scalar("select count(*) from BRINQUEDO_NA_CONSULTA"), 0);
 }
 

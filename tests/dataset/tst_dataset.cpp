@@ -68,7 +68,8 @@ private slots:
     void rowsReadInPart();
     void firstRowsFirst();
     void refusedWriteLeavesRowUnsaved();
-    void modifyOfVanishedRowIsAnError();
+    void rowChangedElsewhereIsNotOverwritten_data();
+    void rowChangedElsewhereIsNotOverwritten();
     void deleteRunsReactionsAndMayBeRefused();
     void lookupFields();
     void parametersAndReopen();
@@ -507,24 +508,80 @@ void TestDataSet::refusedWriteLeavesRowUnsaved()
     d.append();
     d.fieldByName("ID")->setValue(1);
     d.fieldByName("NAME")->setValue("dup");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, d.post());
+    try {
+        d.post();
+        QFAIL("a taken number was saved");
+    } catch (const ds::DatabaseError& e) {
+        // In the user's words, with the server's own text kept as the detail.
+        QCOMPARE(e.kind(), fb::ErrorKind::DuplicateKey);
+        QCOMPARE(e.message(), "This number is already in use by another record.");
+        QVERIFY2(e.detail().contains("PRIMARY or UNIQUE KEY"), qPrintable(e.detail()));
+    }
     QCOMPARE(d.state(), DataSet::State::Insert);
     QCOMPARE(d.fieldByName("NAME")->asString(), "dup");
-    QVERIFY_THROWS_EXCEPTION(fb::Error, d.first()); // leaving tries to save again
+    QVERIFY_THROWS_EXCEPTION(ds::DatabaseError, d.first()); // leaving tries to save again
     d.cancel();
     QCOMPARE(d.rowCount(), 1);
     QCOMPARE(d.fieldByName("NAME")->asString(), "one");
 }
 
-void TestDataSet::modifyOfVanishedRowIsAnError()
+void TestDataSet::rowChangedElsewhereIsNotOverwritten_data()
 {
+    // What another workstation did after this one read the row, and what this one then does.
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedName");
+    const QString changed = "This record was changed at another workstation since you opened it.";
+    const QString deleted = "This record was deleted at another workstation since you opened it.";
+    QTest::newRow("another column changed") << "UPDATE ITEM SET BORN = '2001-01-01'" << false
+                                            << changed + " What you typed is kept on the screen."
+                                            << "one";
+    QTest::newRow("the notes changed") << "UPDATE ITEM SET NOTE = 'their notes'" << false
+                                       << changed + " What you typed is kept on the screen."
+                                       << "one";
+    QTest::newRow("the row deleted") << "DELETE FROM ITEM" << false
+                                     << deleted + " What you typed is kept on the screen." << QString();
+    QTest::newRow("delete after a change")
+        << "UPDATE ITEM SET NAME = 'theirs'" << true << changed << "theirs";
+    QTest::newRow("saved again unchanged elsewhere") << QString() << false << QString() << "mine";
+}
+
+void TestDataSet::rowChangedElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, deleting);
+    QFETCH(QString, message);
+    QFETCH(QString, storedName);
     addItem(1, "one");
+    m_direct.execute("UPDATE ITEM SET NOTE = 'my notes'");
     DataSet& d = items();
     d.open();
-    m_direct.execute("DELETE FROM ITEM");
-    d.fieldByName("NAME")->setValue("changed");
-    QVERIFY_THROWS_EXCEPTION(ds::Error, d.post());
-    QCOMPARE(d.state(), DataSet::State::Edit);
+    if (!elsewhere.isEmpty())
+        m_direct.execute(elsewhere);
+    try {
+        if (deleting) {
+            d.remove();
+        } else {
+            d.fieldByName("NAME")->setValue("mine");
+            d.post();
+        }
+        QVERIFY2(message.isEmpty(), "a row changed elsewhere was overwritten");
+    } catch (const ds::ConflictError& e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.rowDeleted(), storedName.isNull());
+        if (!deleting) {
+            QCOMPARE(d.state(), DataSet::State::Edit); // what was typed stays
+            QCOMPARE(d.fieldByName("NAME")->asString(), "mine");
+        }
+    }
+    const auto rows = m_direct.select("select NAME from ITEM").rows;
+    QCOMPARE(rows.isEmpty() ? QString() : rows[0][0].toString(), storedName);
+    if (!message.isEmpty() && !storedName.isNull()) {
+        d.reloadKeepingRow(); // what the user is offered: the row as stored now
+        QCOMPARE(d.state(), DataSet::State::Browse);
+        QCOMPARE(d.fieldByName("NAME")->asString(), storedName);
+    }
 }
 
 void TestDataSet::deleteRunsReactionsAndMayBeRefused()

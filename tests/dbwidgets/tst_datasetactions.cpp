@@ -1,4 +1,5 @@
 #include "lib/dbwidgets/datasetaction.h"
+#include "lib/interaction/prompts.h"
 #include "tests/dbwidgets/peoplefixture.h"
 
 #include <QSignalSpy>
@@ -27,7 +28,7 @@ private slots:
     void enabledStateFollowsTheDataSet();
     void switchingTheDataSourceAtRunTime();
     void actionsRunOnTheDataSetOfTheMoment();
-    void failuresGoToTheErrorHandlerOrAreRethrown();
+    void failuresAreShownOrGoToTheErrorHandler();
     void deleteAsksWhenItHasAQuestion();
 
 private:
@@ -160,7 +161,7 @@ void TestDataSetActions::actionsRunOnTheDataSetOfTheMoment()
     QCOMPARE(done.size(), 1);
 }
 
-void TestDataSetActions::failuresGoToTheErrorHandlerOrAreRethrown()
+void TestDataSetActions::failuresAreShownOrGoToTheErrorHandler()
 {
     ds::DataSet& people = m_fx.people();
     people.open();
@@ -169,7 +170,9 @@ void TestDataSetActions::failuresGoToTheErrorHandlerOrAreRethrown()
     DataSetAction* post = m_actions[7];
     QSignalSpy done(post, &DataSetAction::executed);
 
-    QVERIFY_THROWS_EXCEPTION(ds::Error, post->trigger());
+    prompts::ScriptedScope shown;
+    post->trigger(); // no exception leaves the action: the error is shown
+    QCOMPARE(shown->errors, QStringList{"Field 'NAME' must have a value"});
     QStringList errors;
     post->setErrorHandler([&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     post->trigger();
@@ -186,18 +189,13 @@ void TestDataSetActions::deleteAsksWhenItHasAQuestion()
     remove->trigger(); // no question set: deletes at once
     QCOMPARE(m_fx.names(people), (QStringList{"Bia", "Caio"}));
 
-    bool answer = false;
-    QStringList asked;
+    prompts::ScriptedScope asked;
+    asked->answers = {false, true};
     remove->setConfirmation("Delete session?");
-    remove->setQuestionFunction([&](QWidget*, const QString& q) {
-        asked << q;
-        return answer;
-    });
     remove->trigger();
     QCOMPARE(m_fx.names(people), (QStringList{"Bia", "Caio"}));
-    answer = true;
     remove->trigger();
-    QCOMPARE(asked, (QStringList{"Delete session?", "Delete session?"}));
+    QCOMPARE(asked->questions, (QStringList{"Delete session?", "Delete session?"}));
     QCOMPARE(m_fx.names(people), QStringList{"Caio"});
 }
 

@@ -4,8 +4,11 @@
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/dbtext.h"
 #include "lib/dbwidgets/errors.h"
+#include "lib/interaction/prompts.h"
 #include "tests/dbwidgets/peoplefixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -39,6 +42,7 @@ private slots:
     void init();
 
     void editBoxWritesAsTypedAndEscRestores();
+    void pasteCutToTheFieldIsTold();
     void maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone();
     void dateThatCannotBeReadKeepsTheFocus();
     void dropDownListWritesThroughEntryText();
@@ -48,7 +52,7 @@ private slots:
 
 private:
     PeopleFixture m_fx;
-    QStringList m_errors;
+    std::unique_ptr<prompts::ScriptedScope> m_prompts;
 };
 
 void TestDbControls::initTestCase()
@@ -59,8 +63,8 @@ void TestDbControls::initTestCase()
 void TestDbControls::init()
 {
     m_fx.reset();
-    m_errors.clear();
-    dbw::setErrorReporter([this](const std::exception& e) { m_errors << dbw::errorDisplayText(e); });
+    m_prompts.reset(); // the scope being replaced puts its predecessor back first
+    m_prompts = std::make_unique<prompts::ScriptedScope>();
     m_fx.addKind(1, "child");
     m_fx.addKind(2, "parent");
     m_fx.addPerson(1, "Ana", "1134567890", "S", 2);
@@ -87,7 +91,25 @@ void TestDbControls::editBoxWritesAsTypedAndEscRestores()
     QTest::keyClick(name, Qt::Key_Escape);
     QCOMPARE(name->text(), QStringLiteral("Ana"));
     QCOMPARE(m_fx.people().fieldByName("NAME")->asString(), QStringLiteral("Ana"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY((*m_prompts)->errors.isEmpty());
+}
+
+void TestDbControls::pasteCutToTheFieldIsTold()
+{
+    Window w;
+    auto* name = w.add(new dbw::DBEdit(&m_fx.source(), "NAME"));
+    m_fx.people().open();
+    QVERIFY(w.showActive());
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->selectAll();
+    QApplication::clipboard()->setText(QString(45, u'x'));
+    name->paste();
+    QCOMPARE(name->text(), QString(30, u'x'));
+    QCOMPARE((*m_prompts)->shown, QStringList{"NAME holds at most 30 characters: the text was cut to fit."});
+    QCOMPARE(m_fx.people().fieldByName("NAME")->asString(), QString(30, u'x')); // what the box shows
+    name->paste();                                                              // told once for one typing
+    QCOMPARE((*m_prompts)->shown.size(), 1);
 }
 
 void TestDbControls::maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone()
@@ -109,7 +131,7 @@ void TestDbControls::maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone()
     QCOMPARE(phone->displayText(), QStringLiteral("(21)9876-5432"));
     QCOMPARE(field->asString(), QStringLiteral("2198765432"));
     w.elsewhere->setFocus(Qt::TabFocusReason);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY((*m_prompts)->errors.isEmpty());
 
     phone->setFocus();
     QTRY_VERIFY(phone->hasFocus());
@@ -117,7 +139,7 @@ void TestDbControls::maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone()
     QTest::keyClick(phone, Qt::Key_Backspace);
     QTest::keyClicks(phone, "1134");
     w.elsewhere->setFocus(Qt::TabFocusReason);
-    QCOMPARE(m_errors, QStringList{"Invalid input. Press ESC to cancel changes."});
+    QCOMPARE((*m_prompts)->errors, QStringList{"Invalid input. Press ESC to cancel changes."});
     QTRY_VERIFY(phone->hasFocus());
     QCOMPARE(phone->displayText(), QStringLiteral("(11)34  -    "));
 
@@ -125,7 +147,7 @@ void TestDbControls::maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone()
     QCOMPARE(phone->displayText(), QStringLiteral("(21)9876-5432"));
     QCOMPARE(field->asString(), QStringLiteral("2198765432"));
     w.elsewhere->setFocus(Qt::TabFocusReason);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE((*m_prompts)->errors.size(), 1);
     QVERIFY(w.elsewhere->hasFocus());
 }
 
@@ -139,13 +161,13 @@ void TestDbControls::dateThatCannotBeReadKeepsTheFocus()
     QTRY_VERIFY(born->hasFocus());
     QTest::keyClicks(born, "31/02/2008");
     w.elsewhere->setFocus(Qt::TabFocusReason);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE((*m_prompts)->errors.size(), 1);
     QTRY_VERIFY(born->hasFocus());
 
     born->selectAll();
     QTest::keyClicks(born, "29/02/2008");
     w.elsewhere->setFocus(Qt::TabFocusReason);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE((*m_prompts)->errors.size(), 1);
     QCOMPARE(m_fx.people().fieldByName("BORN")->asDate(), QDate(2008, 2, 29));
     QCOMPARE(born->text(), QStringLiteral("29/02/2008"));
 }

@@ -1,6 +1,7 @@
 #include "lib/dbwidgets/datasetmodel.h"
 #include "lib/dbwidgets/dbgrid.h"
 #include "lib/dbwidgets/errors.h"
+#include "lib/interaction/prompts.h"
 #include "tests/dbwidgets/peoplefixture.h"
 
 #include <QComboBox>
@@ -37,7 +38,7 @@ private:
     }
 
     PeopleFixture m_fx;
-    QStringList m_errors;
+    std::unique_ptr<prompts::ScriptedScope> m_prompts;
 };
 
 void TestDbGrid::initTestCase()
@@ -48,10 +49,8 @@ void TestDbGrid::initTestCase()
 void TestDbGrid::init()
 {
     m_fx.reset();
-    m_errors.clear();
-    dbw::setErrorReporter([this](const std::exception& e) { m_errors << dbw::errorDisplayText(e); });
-    dbw::setQuestionFunction(
-        [](QWidget*, const QString& q) -> bool { qFatal("unexpected question %s", qPrintable(q)); });
+    m_prompts.reset(); // the scope being replaced puts its predecessor back first
+    m_prompts = std::make_unique<prompts::ScriptedScope>();
     m_fx.addKind(1, "child");
     m_fx.addKind(2, "parent");
     m_fx.addPerson(1, "Ana", "1134567890", "S", 2);
@@ -165,7 +164,7 @@ void TestDbGrid::clickMovesTheDataSetAndARefusedMovePutsTheGridBack()
 
     people.fieldByName("NAME")->clear(); // a row that cannot be saved
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect(grid, 0, 0).center());
-    QCOMPARE(m_errors, QStringList{"Field 'NAME' must have a value"});
+    QCOMPARE((*m_prompts)->errors, QStringList{"Field 'NAME' must have a value"});
     QCOMPARE(people.currentRow(), 1);
     QCOMPARE(people.state(), State::Edit);
     QCOMPARE(grid.currentIndex().row(), 1);
@@ -200,7 +199,7 @@ void TestDbGrid::leavingAChangedNewRowForAnotherRowLandsOnTheChosenRow()
     QCOMPARE(people.rowCount(), 4);
     QCOMPARE(people.fieldByName("NAME")->asString(), QStringLiteral("Ana"));
     QCOMPARE(grid.currentIndex().row(), 0);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY((*m_prompts)->errors.isEmpty());
 }
 
 void TestDbGrid::cellsAreEditedThroughTheFieldsAndLookupsByTheirList()
@@ -242,7 +241,7 @@ void TestDbGrid::cellsAreEditedThroughTheFieldsAndLookupsByTheirList()
     QTest::keyClicks(edit, "2198765432");
     QTest::keyClick(edit, Qt::Key_Return);
     QTRY_COMPARE(people.fieldByName("PHONE")->asString(), QStringLiteral("2198765432"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY((*m_prompts)->errors.isEmpty());
 }
 
 void TestDbGrid::ctrlDeleteAsksFirst_data()
@@ -258,16 +257,12 @@ void TestDbGrid::ctrlDeleteAsksFirst()
     QFETCH(bool, answer);
     QFETCH(QStringList, left);
     dbw::DBGrid grid(&m_fx.source());
-    QStringList asked;
-    grid.setQuestionFunction([&](QWidget* parent, const QString& question) {
-        asked << question;
-        return answer;
-    });
+    (*m_prompts)->answers = {answer};
     m_fx.people().open();
     m_fx.people().next();
     QTest::keyClick(&grid, Qt::Key_Delete); // alone it does nothing
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(asked, QStringList{"Delete record?"});
+    QCOMPARE((*m_prompts)->questions, QStringList{"Delete record?"});
     QCOMPARE(m_fx.names(m_fx.people()), left);
     m_fx.people().refresh();
     QCOMPARE(m_fx.names(m_fx.people()), left);

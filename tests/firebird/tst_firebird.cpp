@@ -15,7 +15,7 @@ private slots:
     void namedParameters_data();
     void namedParameters();
     void win1252RoundTripsEveryByte();
-    void dayCounts();
+    void serverDates();
 
     void textRoundTrip_data();
     void textRoundTrip();
@@ -78,13 +78,11 @@ void TestFirebird::win1252RoundTripsEveryByte()
     QCOMPARE(fb::decodeWin1252(QByteArray("\x80\x93\x94")), QStringLiteral("€“”"));
 }
 
-void TestFirebird::dayCounts()
+void TestFirebird::serverDates()
 {
-    QCOMPARE(fb::toDayCount(QDate(1899, 12, 30)), 0);
-    QCOMPARE(fb::toDayCount(QDate()), 0);
-    QCOMPARE(fb::fromDayCount(0), QDate());
-    QCOMPARE(fb::fromDayCount(36526), QDate(2000, 1, 1));
     QCOMPARE(fb::toServerDate(QDate(1858, 11, 17)), 0);
+    QCOMPARE(fb::toServerDate(QDate(1899, 12, 30)), 15018);
+    QCOMPARE(fb::fromServerDate(-1), QDate(1858, 11, 16));
     QCOMPARE(fb::fromServerDate(fb::toServerDate(QDate(2026, 12, 16))), QDate(2026, 12, 16));
 }
 

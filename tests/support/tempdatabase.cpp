@@ -7,12 +7,26 @@
 
 #include <stdexcept>
 
+#include <stdlib.h>
+
 namespace {
 
+// scripts/test names a folder of its own; run alone, a test makes a new one (never a fixed name in the
+// shared /tmp, which another user could have planted).
 QString testFolder()
 {
-    const QString dir = qEnvironmentVariable("LUDORA_TEST_DB_DIR", QStringLiteral("/tmp/ludora-test-db"));
-    QDir().mkpath(dir);
+    static const QString dir = [] {
+        if (qEnvironmentVariableIsSet("LUDORA_TEST_DB_DIR"))
+            return qEnvironmentVariable("LUDORA_TEST_DB_DIR");
+        QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/ludora-test-db.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder for the test databases");
+        // The server runs as another user and creates the files.
+        QFile::setPermissions(QString::fromLocal8Bit(pattern),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        return QString::fromLocal8Bit(pattern);
+    }();
     return dir;
 }
 

@@ -1,22 +1,26 @@
 #include "lib/dbwidgets/dbcombobox.h"
 #include "lib/dbwidgets/dbedit.h"
 #include "lib/dbwidgets/dblookupcombobox.h"
+#include "lib/interaction/prompts.h"
 #include "tests/data/datamodulefixture.h"
 #include "ui/agewords.h"
-#include "ui/errordisplay.h"
+#include "ui/helpcontext.h"
 #include "ui/linkcaption.h"
 #include "ui/main_tarn.h"
 #include "ui/pagecadastro.h"
-#include "ui/prompts.h"
 #include "ui/tabelas.h"
 #include "ui/unlocalizar.h"
 #include "ui/urlopener.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -44,6 +48,10 @@ private slots:
     void mailLink();
     void search_data();
     void search();
+    void failedDetailSaveKeepsTheScreenOnItsPatient();
+    void databaseErrorInAMenuSlotIsShownOnce();
+    void helpContextsFollowTheParents();
+    void declinedPasswordLeavesAClearNotConnectedState();
     void captionOpensTheTableEditor();
     void closeSavesWhatItCanAndAsksAboutTheRest_data();
     void closeSavesWhatItCanAndAsksAboutTheRest();
@@ -61,12 +69,12 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    installErrorDisplay();
     setUpDatabase();
 }
 
 void TestMainWindow::init()
 {
+    newDataModule();
     auto handler = std::make_unique<prompts::ScriptedHandler>();
     m_prompter = handler.get();
     prompts::install(std::move(handler));
@@ -75,7 +83,6 @@ void TestMainWindow::init()
         m_opened << url;
         return true;
     });
-    newDataModule();
     addPatient(315, "Ana", QDate(1999, 5, 1));
     addPatient(2, "Bruno");
     addPatient(3, "Bruno");
@@ -198,7 +205,13 @@ void TestMainWindow::navigatorFollowsThePage()
     QVERIFY(w.DataSetNext1->isEnabled());
     w.BindNavigator(&dm->dsConsulta);
     QCOMPARE(w.DataSetPost1->dataSource(), &dm->dsConsulta);
+    // A page not built yet acts on nothing: never on the patient list it does not show.
     w.selectTab(2);
+    QCOMPARE(w.navigatorSource(), nullptr);
+    QVERIFY(!w.DataSetInsert1->isEnabled());
+    QVERIFY(!w.DataSetDelete1->isEnabled());
+    w.DataSetDelete1->trigger();
+    QCOMPARE(dm->qryPaciente.rowCount(), 4);
     w.selectTab(0); // the patient page takes the navigator back
     QCOMPARE(w.navigatorSource(), &dm->dsPaciente);
     QCOMPARE(w.DataSetCancel1->dataSource(), &dm->dsPaciente);
@@ -320,38 +333,119 @@ void TestMainWindow::mailLink()
 
 void TestMainWindow::search_data()
 {
-    QTest::addColumn<QString>("typed");
+    // Rows in name order: Ana (315), Bruno (2), Bruno (3), Carla (4).
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<QString>("typed");   // typed over the preselected name; null: left as it is
+    QTest::addColumn<int>("chosenIndex"); // an entry chosen in the list; -1: none
+    QTest::addColumn<QString>("preselected");
     QTest::addColumn<int>("foundId");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("a number") << "4" << 4 << QStringList{};
-    QTest::newRow("an unknown number") << "99" << 315 << QStringList{"Not found"};
-    QTest::newRow("a name") << "Carla" << 4 << QStringList{};
-    QTest::newRow("duplicate names find the first") << "Bruno" << 2 << QStringList{};
-    QTest::newRow("no such name") << "Zeca" << 315 << QStringList{"Not found"};
+    QTest::newRow("a number") << 315 << "4" << -1 << "Ana" << 4 << QStringList{};
+    QTest::newRow("an unknown number") << 315 << "99" << -1 << "Ana" << 315 << QStringList{"Not found"};
+    QTest::newRow("a name") << 315 << "Carla" << -1 << "Ana" << 4 << QStringList{};
+    QTest::newRow("a name shared: the first") << 315 << "Bruno" << -1 << "Ana" << 2 << QStringList{};
+    QTest::newRow("the second of two alike") << 315 << QString() << 2 << "Ana" << 3 << QStringList{};
+    QTest::newRow("OK on the preselected keeps the patient")
+        << 3 << QString() << -1 << "Bruno" << 3 << QStringList{};
+    QTest::newRow("no such name") << 315 << "Zeca" << -1 << "Ana" << 315 << QStringList{"Not found"};
 }
 
 void TestMainWindow::search()
 {
+    QFETCH(int, startAt);
     QFETCH(QString, typed);
+    QFETCH(int, chosenIndex);
+    QFETCH(QString, preselected);
     QFETCH(int, foundId);
     QFETCH(QStringList, messages);
     TfrmTarn& w = window();
+    dm->qryPaciente.locate("ID", startAt);
     QString prompt;
-    QString preselected;
+    QString preselectedText;
     whenDialogOpens([&](QDialog* d) {
         auto* dialog = qobject_cast<TfrmLocalizar*>(d);
         QVERIFY(dialog);
         prompt = dialog->Prompt();
-        preselected = dialog->Text();
-        dialog->Edit1->clear();
-        QTest::keyClicks(dialog->Edit1, typed);
+        preselectedText = dialog->Text();
+        if (!typed.isNull()) {
+            dialog->Edit1->clear();
+            QTest::keyClicks(dialog->Edit1, typed);
+        }
+        if (chosenIndex >= 0)
+            dialog->SelectIndex(chosenIndex);
         dialog->accept();
     });
     w.registrationPage()->btnLocalizarClick();
     QCOMPARE(prompt, "Name or ID:");
-    QCOMPARE(preselected, "Ana");
+    QCOMPARE(preselectedText, preselected);
     QCOMPARE(dm->qryPacienteID->asInteger(), foundId);
     QCOMPARE(prompter().shown, messages);
+}
+
+void TestMainWindow::failedDetailSaveKeepsTheScreenOnItsPatient()
+{
+    TfrmTarn& w = window();
+    dm->qryReavaliacao.append(); // a reassessment needs its notes: it cannot be saved
+    dm->qryReavaliacao.fieldByName("DATA")->setValue(QDate(2026, 3, 1));
+    w.DataSetNext1->trigger();
+    QCOMPARE(prompter().errors.size(), 1);
+    QCOMPARE(dm->qryPacienteID->asInteger(), 315);
+    QCOMPARE(dm->qryReavaliacao.param("PACIENTE").toInt(), 315);
+    QCOMPARE(dm->qryReavaliacao.state(), ds::DataSet::State::Insert);
+    QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::databaseErrorInAMenuSlotIsShownOnce()
+{
+    direct.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (7, 'Escola Viva')");
+    direct.execute("UPDATE PACIENTE SET ESCOLA = 7 WHERE ID = 315");
+    TfrmTarn& w = window();
+    whenDialogOpens([&](QDialog* d) {
+        auto* remove = d->findChild<QAction*>("DataSetDelete1");
+        QVERIFY(remove);
+        remove->trigger(); // the school is in use: the server refuses
+        d->close();
+    });
+    auto* tables = w.findChild<QMenu*>("popTabelas");
+    QVERIFY(tables);
+    tables->actions().at(4)->trigger(); // "School"
+    QCOMPARE(prompter().errors,
+             QStringList{"\"Escola Viva\" is still used by other records: change those first."});
+    QVERIFY2(prompter().details.value(0).contains("FOREIGN KEY"), qPrintable(prompter().details.value(0)));
+    QCOMPARE(scalar("select count(*) from ESCOLA"), 1);
+    // The window goes on: the next action works.
+    w.DataSetNext1->trigger();
+    QCOMPARE(dm->qryPacienteID->asInteger(), 2);
+}
+
+void TestMainWindow::declinedPasswordLeavesAClearNotConnectedState()
+{
+    PasswordOutOfEnvironment environment;
+    dm->loginSettings().setSecretStore(std::make_unique<MemoryStore>());
+    std::optional<LoginSettings::Answer> answer; // Cancel
+    dm->loginSettings().setAskPassword([&](const QString&) { return answer; });
+    TfrmTarn& w = window();
+    QVERIFY(!dm->Connected());
+    QVERIFY(prompter().shown.isEmpty()); // nothing was tried, nothing to report
+    auto* bar = w.findChild<QWidget*>("notConnectedBar");
+    QVERIFY(bar && bar->isVisible());
+    answer = LoginSettings::Answer{environment.password(), false};
+    QTest::mouseClick(w.findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
+    QVERIFY(dm->Connected());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
+    QVERIFY(w.DataSetNext1->isEnabled());
+}
+
+void TestMainWindow::helpContextsFollowTheParents()
+{
+    TfrmTarn& w = window();
+    QCOMPARE(helpContextOf(&w), 10);
+    QCOMPARE(helpContextOf(w.registrationPage()->DBEdit2), 250);
+    for (int i = 0; i < TfrmTarn::kTabCount; ++i)
+        QCOMPARE(ownHelpContext(w.page(i)), 250 + 10 * i);
+    QCOMPARE(helpContextOf(w.findChild<QToolBar*>("ToolBar2")), 120);
+    QCOMPARE(helpContextOf(w.findChild<QStackedWidget*>("pageList")), 110);
 }
 
 void TestMainWindow::captionOpensTheTableEditor()

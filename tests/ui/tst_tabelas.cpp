@@ -1,7 +1,7 @@
 #include "lib/dbwidgets/datasetaction.h"
 #include "lib/dbwidgets/dbgrid.h"
+#include "lib/interaction/prompts.h"
 #include "tests/data/datamodulefixture.h"
-#include "ui/prompts.h"
 #include "ui/tabelas.h"
 
 #include <QApplication>

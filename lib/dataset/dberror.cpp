@@ -1,0 +1,43 @@
+#include "lib/dataset/dberror.h"
+
+namespace ds {
+
+QString generalWording(WriteOperation op, fb::ErrorKind kind)
+{
+    switch (kind) {
+    case fb::ErrorKind::DuplicateKey:
+        return QStringLiteral("This number is already in use by another record.");
+    case fb::ErrorKind::StillReferenced:
+        return op == WriteOperation::Delete
+                   ? QStringLiteral("This record is still used by other records: remove those first.")
+                   : QStringLiteral("Other records use this number: it cannot be changed.");
+    case fb::ErrorKind::MissingReference:
+        return QStringLiteral("This record refers to a record that no longer exists.");
+    case fb::ErrorKind::TooLong:
+        return QStringLiteral("A text is too long for its field.");
+    case fb::ErrorKind::RequiredMissing:
+        return QStringLiteral("A field that must have a value is empty.");
+    case fb::ErrorKind::ConnectionLost:
+        return QStringLiteral("The connection to the database server was lost.");
+    case fb::ErrorKind::LoginRefused:
+        return QStringLiteral("The database server refused the user name or password.");
+    case fb::ErrorKind::Other:
+        break;
+    }
+    return {};
+}
+
+UserMessage userMessage(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return {e->message(), e->detail()};
+    if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
+        const QString words = generalWording(WriteOperation::Modify, e->kind());
+        if (!words.isEmpty())
+            return {words, e->message()};
+        return {e->message(), {}};
+    }
+    return {QString::fromUtf8(error.what()), {}};
+}
+
+} // namespace ds

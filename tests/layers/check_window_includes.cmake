@@ -1,0 +1,17 @@
+# The pages and dialogs know the main window only through the page host: no file of ui/ includes the
+# window's header but the window itself.
+file(GLOB sources ${SOURCE_ROOT}/ui/*.cpp ${SOURCE_ROOT}/ui/*.h)
+set(offenders)
+foreach(source IN LISTS sources)
+  get_filename_component(name ${source} NAME)
+  if(name MATCHES "^main_tarn\\.")
+    continue()
+  endif()
+  file(STRINGS ${source} lines REGEX "#include +\"ui/main_tarn\\.h\"")
+  if(lines)
+    list(APPEND offenders ${name})
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "ui files that include ui/main_tarn.h: ${offenders}")
+endif()
