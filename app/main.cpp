@@ -10,9 +10,9 @@
 #include "ui/passworddialog.h"
 #include "ui/sobre.h"
 
-#include <QTimer>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -56,6 +56,9 @@ int main(int argc, char** argv)
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
     dm.loginSettings().preload();
+    // With the login at hand, the database attaches while the window is built; the window's first use of it
+    // waits for it and reports a failure. A password still to be asked for is asked by that first use.
+    dm.ConnectAhead();
 
     TfrmTarn frmTarn(dm);
     frmTarn.showAbout = [&frmTarn] {

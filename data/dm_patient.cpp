@@ -9,6 +9,9 @@ void Tdm::setUpPatients()
 {
     ds::DataSet& d = qryPaciente;
     d.setSelectSql(QStringLiteral("select * from PACIENTE"));
+    // Every patient's number and name for the list; the rest of a patient when it is needed.
+    d.setPartialRows(QStringLiteral("select ID, NOME from PACIENTE"),
+                     QStringLiteral("select * from PACIENTE where ID = :ID"));
     d.setSortFields({QStringLiteral("NOME")});
     d.setSequence(&seqPaciente);
     const QStringList columns = {"ID",        "NOME",    "NASCIMENTO",  "CADASTRO",  "SAIDA",
@@ -118,6 +121,7 @@ void Tdm::qryPacienteBeforeScroll(ds::DataSet&)
 
 void Tdm::qryPacienteAfterScroll(ds::DataSet&)
 {
+    const ds::ReadTogether reads(ZConnection1); // one transaction for the whole change
     ReopenDetail(qryPai, QStringLiteral("PACIENTE"));
     ReopenDetail(qryMae, QStringLiteral("PACIENTE"));
     ReopenDetail(qryIrmao, QStringLiteral("PACIENTE"));

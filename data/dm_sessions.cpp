@@ -10,6 +10,9 @@ void Tdm::setUpSessions()
 {
     ds::DataSet& d = qryConsulta;
     d.setSelectSql(QStringLiteral("SELECT * FROM CONSULTA WHERE PACIENTE = :PACIENTE ORDER BY DATA, HORA"));
+    // A change of patient shows the first session: the others are read once the user goes further.
+    d.setFirstRows(
+        QStringLiteral("SELECT FIRST 2 * FROM CONSULTA WHERE PACIENTE = :PACIENTE ORDER BY DATA, HORA"), 2);
     d.setSortFields({QStringLiteral("DATA"), QStringLiteral("HORA")});
     d.setSequence(&ZSequence1);
     d.setWriteStatements(keyedById("CONSULTA", {"ID", "DATA", "HORA", "PACIENTE", "OBSERVACOES"}));

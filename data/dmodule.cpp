@@ -67,6 +67,12 @@ void Tdm::ZConnection1BeforeConnect()
     ZConnection1.setLogin(m_login.resolve());
 }
 
+void Tdm::ConnectAhead()
+{
+    if (m_login.hasPassword())
+        ZConnection1.connectAhead();
+}
+
 void Tdm::ZConnection1AfterConnect()
 {
     fb::Connection& c = ZConnection1.connection();

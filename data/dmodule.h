@@ -51,6 +51,9 @@ public:
     // Connection
     bool Connected() const { return ZConnection1.isConnected(); }
     void Connect() { ZConnection1.connect(); }
+    // Where the login needs no question: attaches on a thread of its own while the caller goes on (the
+    // start builds its window meanwhile); the first use of the connection waits for it.
+    void ConnectAhead();
     // Closes every dataset in creation order (a pending row that cannot be saved is lost), then the
     // connection. Call SettlePending first where nothing may be lost.
     void Disconnect() { ZConnection1.disconnect(); }

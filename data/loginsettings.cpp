@@ -55,6 +55,12 @@ QString LoginSettings::userName()
     return QSettings().value(QStringLiteral("database/user"), QStringLiteral("SYSDBA")).toString();
 }
 
+bool LoginSettings::hasPassword() const
+{
+    const std::optional<QString> given = environmentPassword();
+    return (given && given != m_refusedEnvironmentPassword) || m_password.has_value();
+}
+
 void LoginSettings::preload()
 {
     if (environmentPassword() || m_storeRead || m_password)

@@ -37,6 +37,8 @@ public:
     void setAskPassword(AskPassword ask) { m_ask = std::move(ask); }
     // Reads the store now, before any window is open, so that connecting later need not wait for it.
     void preload();
+    // Whether resolve() would give the login without asking the user.
+    bool hasPassword() const;
     // Forgets a password that the server refused, so the next connect asks again.
     void forgetPassword();
     void setSecretStore(std::unique_ptr<SecretStore> store);

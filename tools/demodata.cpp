@@ -140,13 +140,16 @@ public:
 
         // Sessions once a week from registration on, most with a time, some without.
         QVector<qint64> sessionIds;
-        const int sessions = o.patients * o.sessionsPerPatient;
+        QVector<std::pair<int, int>> sessions; // patient, number of the session
+        for (int p = 0; p < o.patients; ++p)
+            for (int n = 0, count = o.sessionsOf ? o.sessionsOf(p) : o.sessionsPerPatient; n < count; ++n)
+                sessions.append({p, n});
         rowsWithIds("INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES (:ID, :DATA, :HORA, "
                     ":PACIENTE, :OBSERVACOES)",
-                    sessions, [&](int i, qint64 id) {
-                        const Patient& p = patients[i / o.sessionsPerPatient];
+                    int(sessions.size()), [&](int i, qint64 id) {
+                        const Patient& p = patients[sessions[i].first];
                         sessionIds.append(id);
-                        const QDate day = p.registered.addDays(7 * (i % o.sessionsPerPatient));
+                        const QDate day = p.registered.addDays(7 * sessions[i].second);
                         return fb::Params{{"ID", id},
                                           {"DATA", std::min(day, o.today)},
                                           {"HORA", random.bounded(8)

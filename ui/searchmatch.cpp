@@ -6,7 +6,16 @@ namespace searchmatch {
 
 QString comparable(const QString& text, bool caseSensitive)
 {
-    return caseSensitive ? text : QLocale().toUpper(text);
+    if (caseSensitive)
+        return text;
+    // Only Turkish, Azerbaijani and Lithuanian upper-case some letters their own way; for every other
+    // locale its upper case is Unicode's, which QString makes without asking the locale (many times
+    // faster: a search upper-cases every entry).
+    const QLocale locale;
+    const QLocale::Language language = locale.language();
+    if (language == QLocale::Turkish || language == QLocale::Azerbaijani || language == QLocale::Lithuanian)
+        return locale.toUpper(text);
+    return text.toUpper();
 }
 
 int firstStartingWith(const QStringList& entries, const QString& typed, bool caseSensitive)

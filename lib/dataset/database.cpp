@@ -2,19 +2,53 @@
 
 #include "lib/dataset/dataset.h"
 
+#include <utility>
+
 namespace ds {
 
 Database::Database(QObject* parent) : QObject(parent) {}
 
 Database::~Database()
 {
+    if (m_ahead.joinable())
+        m_ahead.join();
     for (DataSet* d : m_dataSets)
         d->forceClose();
     m_connection.detach();
 }
 
+void Database::connectAhead()
+{
+    if (isConnected() || m_ahead.joinable())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    m_aheadFailure = nullptr;
+    m_ahead = std::thread([this, name = m_name, login = m_login] {
+        try {
+            m_connection.attach(name, login);
+        } catch (...) {
+            m_aheadFailure = std::current_exception();
+        }
+    });
+}
+
 void Database::connect()
 {
+    if (m_ahead.joinable()) {
+        m_ahead.join();
+        if (const std::exception_ptr failure = std::exchange(m_aheadFailure, nullptr)) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const fb::Error& e) {
+                if (connectFailed)
+                    connectFailed(e);
+                throw;
+            }
+        }
+        finishConnect();
+        return;
+    }
     if (isConnected())
         return;
     if (beforeConnect)
@@ -26,6 +60,11 @@ void Database::connect()
             connectFailed(e);
         throw;
     }
+    finishConnect();
+}
+
+void Database::finishConnect()
+{
     try {
         if (afterConnect)
             afterConnect(*this);
@@ -38,6 +77,13 @@ void Database::connect()
 
 void Database::disconnect()
 {
+    if (m_ahead.joinable()) {
+        m_ahead.join();
+        m_aheadFailure = nullptr;
+        if (m_connection.isAttached())
+            m_connection.detach();
+        return; // never finished connecting: no dataset is open
+    }
     if (!isConnected())
         return;
     const QList<DataSet*> sets = m_dataSets;
@@ -75,6 +121,12 @@ QHash<QString, QString> Database::columnDefaults(const QString& table)
         defaults.insert(row[0].toString(), source);
     }
     return defaults;
+}
+
+ReadTogether::ReadTogether(Database& database)
+{
+    if (database.isConnected())
+        m_reads.emplace(database.connection());
 }
 
 } // namespace ds

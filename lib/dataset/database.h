@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace ds {
 
@@ -37,8 +40,12 @@ public:
     std::function<void(const fb::Error&)> connectFailed;
 
     void connect();
+    // Runs beforeConnect here and attaches on a thread of its own, so that the attachment is made while
+    // the program builds its windows; the next connect() (any first use) waits for it and finishes as
+    // connect() does: afterConnect, or connectFailed and the error. Nothing when connected or connecting.
+    void connectAhead();
     void disconnect();
-    bool isConnected() const { return m_connection.isAttached(); }
+    bool isConnected() const { return !m_ahead.joinable() && m_connection.isAttached(); }
     // The attachment, connecting first when needed.
     fb::Connection& connection();
 
@@ -55,10 +62,26 @@ private:
     void registerDataSet(DataSet* ds) { m_dataSets.append(ds); }
     void unregisterDataSet(DataSet* ds) { m_dataSets.removeAll(ds); }
 
+    void finishConnect();
+
     fb::Connection m_connection;
+    std::thread m_ahead; // attaching ahead: nothing touches m_connection meanwhile
+    std::exception_ptr m_aheadFailure;
     QString m_name;
     fb::Login m_login;
     QList<DataSet*> m_dataSets;
+};
+
+// While one lives, the selects of the database's datasets (and the blobs they read later) share one
+// read-only, read-committed transaction, as fb::SharedReads says: for a burst of reopenings. Changes
+// nothing while the database is not connected.
+class ReadTogether
+{
+public:
+    explicit ReadTogether(Database& database);
+
+private:
+    std::optional<fb::SharedReads> m_reads;
 };
 
 // A generator object: draws the next value of a server generator, committed on its own.

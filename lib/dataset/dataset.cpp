@@ -4,6 +4,7 @@
 #include "lib/dataset/datasource.h"
 #include "lib/dataset/error.h"
 #include "lib/dataset/values.h"
+#include "lib/firebird/blobref.h"
 #include "lib/firebird/namedparams.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,28 @@
 #include <numeric>
 
 namespace ds {
+
+namespace {
+
+// Puts each fetched value straight into its place in the row.
+class FetchedRows : public fb::RowSink
+{
+public:
+    explicit FetchedRows(std::function<Layout(const QVector<fb::Column>&)> layout)
+        : m_layout(std::move(layout))
+    {
+    }
+
+    Layout begin(const QVector<fb::Column>& columns) override { return m_layout(columns); }
+    void row(fb::Row&& values) override { rows.append(std::move(values)); }
+
+    QVector<QVector<QVariant>> rows;
+
+private:
+    std::function<Layout(const QVector<fb::Column>&)> m_layout;
+};
+
+} // namespace
 
 DataSet::DataSet(const QString& name, Database& database, QObject* parent)
     : QObject(parent), m_name(name), m_database(database)
@@ -89,9 +112,31 @@ void DataSet::setState(State state)
 
 // ---- opening and closing -------------------------------------------------------------------------
 
-void DataSet::bindFields(const QVector<fb::Column>& columns)
+QVector<int> DataSet::fieldPlaces(const QVector<fb::Column>& columns) const
+{
+    auto columnIndex = [&](const QString& name) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    QVector<int> places(columns.size(), -1);
+    for (const auto& f : m_fields) {
+        if (f->isLookup())
+            continue;
+        const int c = columnIndex(f->fieldName());
+        if (c < 0)
+            throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, f->fieldName()));
+        places[c] = f->index();
+    }
+    return places;
+}
+
+fb::RowSink::Layout DataSet::bindFields(const QVector<fb::Column>& columns)
 {
     if (!m_fixedFields) {
+        if (isPartial())
+            throw Error(QStringLiteral("%1: rows read in part need fixed fields").arg(m_name));
         m_fields.clear();
         for (const fb::Column& c : columns) {
             FieldDef def;
@@ -102,20 +147,24 @@ void DataSet::bindFields(const QVector<fb::Column>& columns)
             m_fields.push_back(std::make_unique<Field>(*this, def, int(m_fields.size())));
         }
     }
-    m_columnOfField = QVector<int>(int(m_fields.size()), -1);
-    auto columnIndex = [&](const QString& name) {
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    for (const auto& f : m_fields) {
-        if (f->isLookup())
-            continue;
-        const int c = columnIndex(f->fieldName());
-        if (c < 0)
-            throw Error(QStringLiteral("%1: Field '%2' not found").arg(m_name, f->fieldName()));
-        m_columnOfField[f->index()] = c;
+    fb::RowSink::Layout layout;
+    if (isPartial()) {
+        // A row of the list holds its columns in their order.
+        m_listSlot = QVector<int>(fieldCount(), -1);
+        for (int c = 0; c < columns.size(); ++c) {
+            const Field* f = findField(columns[c].name);
+            if (!f || f->isLookup())
+                throw Error(
+                    QStringLiteral("%1: the list's column '%2' is not a field").arg(m_name, columns[c].name));
+            m_listSlot[f->index()] = c;
+            layout.places.append(c);
+        }
+        layout.width = int(columns.size());
+        if (layout.width >= fieldCount())
+            throw Error(QStringLiteral("%1: the list names every field").arg(m_name));
+    } else {
+        layout.places = fieldPlaces(columns);
+        layout.width = fieldCount();
     }
     for (const auto& f : m_fields) {
         if (!f->isLookup())
@@ -133,6 +182,91 @@ void DataSet::bindFields(const QVector<fb::Column>& columns)
             m_table = c.relation;
             break;
         }
+    return layout;
+}
+
+void DataSet::setPartialRows(const QString& listSql, const QString& rowSql)
+{
+    m_listSql = listSql;
+    m_rowSql = rowSql;
+}
+
+void DataSet::setFirstRows(const QString& firstSql, int count)
+{
+    m_firstSql = firstSql;
+    m_firstCount = count;
+}
+
+QStringList DataSet::keyFields() const
+{
+    QStringList keys;
+    for (const QString& name : fb::toPositional(m_write.deleteSql).names)
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            if (const Field* f = findField(name.mid(4)); f && !keys.contains(f->fieldName()))
+                keys.append(f->fieldName());
+    return keys;
+}
+
+int DataSet::rowCount() const
+{
+    if (!m_allRead)
+        const_cast<DataSet*>(this)->readAll();
+    return int(m_rows.size());
+}
+
+void DataSet::readAll()
+{
+    if (m_allRead)
+        return;
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw Error(QStringLiteral("%1: its rows have no key to read the rest by").arg(m_name));
+    const ReadTogether reads(m_database);
+    const fb::Params params([this](const QString& name) -> std::optional<QVariant> {
+        return m_openParams.value(name.toUpper());
+    });
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) {
+        return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
+    });
+    m_database.connection().select(m_selectSql, params, fetched, fb::Blobs::Deferred);
+    QVector<QVector<QVariant>> rows = std::move(fetched.rows);
+    sortRows(rows);
+
+    // The rows read first stay as they were read (a note read since included); one gone since stays too.
+    QVector<int> keyIndexes;
+    for (const QString& k : keys)
+        keyIndexes.append(fieldByName(k)->index());
+    auto sameRow = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (int k : keyIndexes)
+            if (!sameValue(a[k], b[k]))
+                return false;
+        return true;
+    };
+    int current = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QVector<QVariant>& mine = m_rows[i];
+        auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return sameRow(r, mine); });
+        int at;
+        if (found != rows.end()) {
+            at = int(found - rows.begin());
+            rows[at] = mine;
+        } else {
+            at = int(std::upper_bound(rows.cbegin(), rows.cend(), mine,
+                                      [&](const auto& a, const auto& b) { return compareRows(a, b) < 0; }) -
+                     rows.cbegin());
+            rows.insert(at, mine);
+        }
+        if (i == m_current)
+            current = at;
+    }
+    const bool moved = current != m_current;
+    emit aboutToReset();
+    m_rows = std::move(rows);
+    m_allRead = true;
+    m_current = current;
+    emit reset();
+    if (moved)
+        emit currentChanged(m_current);
 }
 
 void DataSet::open()
@@ -140,24 +274,32 @@ void DataSet::open()
     if (isActive())
         return;
     fb::Connection& connection = m_database.connection();
+    const ReadTogether reads(m_database); // the rows, the lookups and what the first row's reactions read
     if (beforeOpen)
         beforeOpen(*this);
     const fb::Params params([this](const QString& name) -> std::optional<QVariant> { return param(name); });
-    fb::ResultSet rs = connection.select(m_selectSql, params);
-    bindFields(rs.columns);
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) { return bindFields(columns); });
+    const bool firstRows = !m_firstSql.isEmpty();
+    if (firstRows && isPartial())
+        throw Error(QStringLiteral("%1: rows read in part are read whole at once").arg(m_name));
+    connection.select(firstRows     ? m_firstSql
+                      : isPartial() ? m_listSql
+                                    : m_selectSql,
+                      params, fetched, fb::Blobs::Deferred);
+    m_openParams = m_params;
+    m_allRead = !firstRows || fetched.rows.size() < m_firstCount;
 
     emit aboutToReset();
-    m_rows.clear();
-    m_rows.reserve(rs.rows.size());
-    const int n = fieldCount();
-    for (fb::Row& source : rs.rows) {
-        QVector<QVariant> row(n);
-        for (int f = 0; f < n; ++f)
-            if (m_columnOfField[f] >= 0)
-                row[f] = std::move(source[m_columnOfField[f]]);
-        m_rows.append(std::move(row));
-    }
+    m_rows = std::move(fetched.rows);
     sortAll();
+    try {
+        if (!m_rows.isEmpty())
+            loadRow(0);
+    } catch (...) {
+        m_rows.clear();
+        emit reset();
+        throw;
+    }
     m_buffer.clear();
     m_modified = false;
     m_columnDefaultsLoaded = false;
@@ -170,6 +312,38 @@ void DataSet::open()
         afterOpen(*this);
     if (!m_rows.isEmpty() && afterScroll)
         afterScroll(*this);
+}
+
+void DataSet::loadRow(int row) const
+{
+    if (!isPartial() || m_rows[row].size() == fieldCount())
+        return;
+    const QVector<QVariant> listed = m_rows[row];
+    const fb::Params key([&](const QString& name) -> std::optional<QVariant> {
+        const Field* f = findField(name);
+        if (f && m_listSlot[f->index()] >= 0)
+            return listed[m_listSlot[f->index()]];
+        return std::nullopt;
+    });
+    FetchedRows fetched([this](const QVector<fb::Column>& columns) {
+        return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
+    });
+    m_database.connection().select(m_rowSql, key, fetched, fb::Blobs::Deferred);
+    // Gone since the list was read: its other values are empty (a save then finds no row to change).
+    QVector<QVariant> whole = fetched.rows.isEmpty() ? QVector<QVariant>(fieldCount()) : fetched.rows.first();
+    for (int f = 0; f < fieldCount(); ++f)
+        if (m_listSlot[f] >= 0)
+            whole[f] = listed[m_listSlot[f]]; // as the list has it, in its sort order
+    m_rows[row] = std::move(whole);
+}
+
+const QVariant& DataSet::cell(const QVector<QVariant>& row, int fieldIndex) const
+{
+    static const QVariant none;
+    if (row.size() == fieldCount())
+        return row[fieldIndex];
+    const int slot = m_listSlot.value(fieldIndex, -1);
+    return slot >= 0 ? row[slot] : none;
 }
 
 void DataSet::close()
@@ -196,6 +370,7 @@ void DataSet::forceClose()
         return;
     emit aboutToReset();
     m_rows.clear();
+    m_allRead = true;
     m_buffer.clear();
     m_current = -1;
     m_modified = false;
@@ -215,7 +390,7 @@ void DataSet::refresh()
 void DataSet::reloadKeepingRow()
 {
     const Field* id = findField(QStringLiteral("ID"));
-    const QVariant key = id && m_current >= 0 ? m_rows[m_current][id->index()] : QVariant();
+    const QVariant key = id && m_current >= 0 ? storedValue(m_current, id->index()) : QVariant();
     cancel();
     refresh();
     if (!key.isNull())
@@ -228,13 +403,17 @@ void DataSet::scrollTo(int row)
 {
     requireActive();
     checkBrowseMode();
+    if (row >= int(m_rows.size()))
+        readAll();
     if (m_rows.isEmpty())
         return;
-    row = std::clamp(row, 0, rowCount() - 1);
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
     if (row == m_current)
         return;
     if (beforeScroll)
         beforeScroll(*this);
+    const ReadTogether reads(m_database); // the row's other values and what the reactions reopen
+    loadRow(row);
     m_current = row;
     emit currentChanged(m_current);
     if (afterScroll)
@@ -260,6 +439,8 @@ void DataSet::next()
 {
     requireActive();
     checkBrowseMode();
+    if (m_current + 1 >= int(m_rows.size()))
+        readAll(); // the current row may stand elsewhere among all of them
     scrollTo(m_current + 1);
 }
 
@@ -279,6 +460,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     const Field* f = fieldByName(fieldName);
     for (int r = 0; r < rowCount(); ++r) {
         const QVariant v = this->value(r, f->index());
@@ -329,6 +511,7 @@ void DataSet::append()
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     requireRoomForRow();
     if (beforeInsert)
         beforeInsert(*this);
@@ -340,6 +523,7 @@ void DataSet::insert()
 {
     requireActive();
     checkBrowseMode();
+    readAll();
     requireRoomForRow();
     if (beforeInsert)
         beforeInsert(*this);
@@ -452,8 +636,10 @@ void DataSet::edit()
         append();
         return;
     }
+    readAll(); // a save re-sorts the row among all the others
     if (beforeEdit)
         beforeEdit(*this);
+    loadRow(m_current);
     m_buffer = m_rows[m_current];
     m_modified = false;
     setState(State::Edit);
@@ -537,6 +723,9 @@ void DataSet::post()
         if (id && isEmptyValue(m_buffer[id->index()]))
             setFieldValue(*id, m_sequence->next());
     }
+    if (m_state == State::Edit)
+        readBlobsAsRead(WriteOperation::Modify);
+    loadBufferBlobs(); // the row is written whole
     checkRequired();
     writeRow();
     m_rows[m_current] = m_buffer;
@@ -565,13 +754,13 @@ void DataSet::writeRow()
     const QString& sql = inserting ? m_write.insertSql : m_write.modifySql;
     if (sql.isEmpty())
         throw Error(QStringLiteral("%1 cannot %2 rows").arg(m_name, inserting ? "insert" : "modify"));
-    const QVector<QVariant>& old = m_rows[m_current];
+    const int current = m_current;
     const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
             if (const Field* f = findField(name.mid(4)); f && !f->isLookup())
-                return old[f->index()];
+                return storedValue(current, f->index());
         if (const Field* f = findField(name); f && !f->isLookup())
-            return m_buffer[f->index()];
+            return bufferValue(f->index());
         return std::nullopt;
     });
     executeWrite(sql, params, inserting ? WriteOperation::Insert : WriteOperation::Modify);
@@ -583,7 +772,7 @@ QString DataSet::unchangedSinceRead(const QString& sql) const
 {
     QString guarded = sql;
     for (const auto& f : m_fields)
-        if (!f->isLookup() && m_columnOfField.value(f->index(), -1) >= 0)
+        if (!f->isLookup()) // every other field has its column (bindFields and fieldPlaces see to it)
             guarded += QStringLiteral(" AND %1 IS NOT DISTINCT FROM :OLD_%1").arg(f->fieldName());
     return guarded;
 }
@@ -631,7 +820,7 @@ int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b)
 {
     for (const QString& name : m_sortFields) {
         const Field* f = fieldByName(name);
-        const int c = compareValues(f->type(), a[f->index()], b[f->index()]);
+        const int c = compareValues(f->type(), cell(a, f->index()), cell(b, f->index()));
         if (c != 0)
             return c;
     }
@@ -640,14 +829,27 @@ int DataSet::compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b)
 
 void DataSet::sortAll()
 {
-    if (m_sortFields.isEmpty() || m_rows.size() < 2)
+    sortRows(m_rows);
+}
+
+void DataSet::sortRows(QVector<QVector<QVariant>>& rows) const
+{
+    if (m_sortFields.isEmpty() || rows.size() < 2)
         return;
-    QVector<int> columns;
-    for (const QString& name : m_sortFields)
-        columns.append(fieldByName(name)->index());
-    QVector<QVector<QVariant>> sorted =
-        sortedRows(m_rows, columns, [this](int column) { return m_fields[size_t(column)]->type(); });
-    m_rows = std::move(sorted);
+    QVector<int> fields;
+    QVector<FieldType> types;
+    for (const QString& name : m_sortFields) {
+        fields.append(fieldByName(name)->index());
+        types.append(m_fields[size_t(fields.last())]->type());
+    }
+    const std::vector<int> order =
+        sortOrder(int(rows.size()), types,
+                  [&](int row, int key) -> const QVariant& { return cell(rows[row], fields[key]); });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(rows.size());
+    for (int from : order)
+        sorted.append(std::move(rows[from]));
+    rows = std::move(sorted);
 }
 
 void DataSet::resortCurrent()
@@ -657,18 +859,28 @@ void DataSet::resortCurrent()
     if (beforeScroll)
         beforeScroll(*this);
     const int from = m_current;
-    const QVector<QVariant> row = m_rows[from];
-    auto less = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) { return compareRows(a, b) < 0; };
-    // Among equal rows the saved one keeps its place relative to the others, as a stable sort would.
-    QVector<QVector<QVariant>> others = m_rows;
-    others.remove(from);
-    const int lo = int(std::lower_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
-    const int hi = int(std::upper_bound(others.cbegin(), others.cend(), row, less) - others.cbegin());
+    const QVector<QVariant>& row = m_rows[from];
+    // Where the row goes among the others (the rows without it, which are in order): among equal rows
+    // it keeps its place relative to them, as a stable sort would.
+    const int others = rowCount() - 1;
+    auto other = [&](int i) -> const QVector<QVariant>& { return m_rows[i < from ? i : i + 1]; };
+    auto firstWhere = [&](auto&& pred) {
+        int lo = 0, hi = others;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (pred(other(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const int lo = firstWhere([&](const QVector<QVariant>& o) { return compareRows(o, row) >= 0; });
+    const int hi = firstWhere([&](const QVector<QVariant>& o) { return compareRows(row, o) < 0; });
     const int to = std::clamp(from, lo, hi);
     if (to != from) {
         emit aboutToMoveRow(from, to);
-        m_rows = std::move(others);
-        m_rows.insert(to, row);
+        m_rows.move(from, to);
         m_current = to;
         emit rowMoved(from, to);
     }
@@ -690,20 +902,22 @@ void DataSet::remove()
         return;
     if (m_state == State::Edit)
         cancel();
+    readAll();
     if (beforeDelete)
         beforeDelete(*this);
     if (beforeScroll)
         beforeScroll(*this);
     if (m_write.deleteSql.isEmpty())
         throw Error(QStringLiteral("%1 cannot delete rows").arg(m_name));
-    const QVector<QVariant>& old = m_rows[m_current];
+    const int current = m_current;
     const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
         const QString column =
             name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
         if (const Field* f = findField(column); f && !f->isLookup())
-            return old[f->index()];
+            return storedValue(current, f->index());
         return std::nullopt;
     });
+    readBlobsAsRead(WriteOperation::Delete);
     executeWrite(m_write.deleteSql, params, WriteOperation::Delete);
     const int at = m_current;
     emit aboutToRemoveRow(at);
@@ -719,21 +933,105 @@ void DataSet::remove()
 
 QVariant DataSet::value(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row >= int(m_rows.size()) && !m_allRead)
+        const_cast<DataSet*>(this)->readAll();
+    if (row < 0 || row >= int(m_rows.size()))
         return {};
     const Field* f = m_fields[size_t(fieldIndex)].get();
     if (f->isLookup())
         return lookupValue(*f, row);
     if (row == m_current && isEditing())
-        return m_buffer[fieldIndex];
-    return m_rows[row][fieldIndex];
+        return bufferValue(fieldIndex);
+    return storedValue(row, fieldIndex);
 }
 
 QVariant DataSet::oldValue(int fieldIndex) const
 {
     if (m_current < 0 || m_fields[size_t(fieldIndex)]->isLookup())
         return {};
-    return m_rows[m_current][fieldIndex];
+    return storedValue(m_current, fieldIndex);
+}
+
+namespace {
+
+bool sameBlob(const QVariant& a, const QVariant& b)
+{
+    return fb::isBlobRef(a) && fb::isBlobRef(b) && a.value<fb::BlobRef>() == b.value<fb::BlobRef>();
+}
+
+} // namespace
+
+const QVariant& DataSet::storedValue(int row, int fieldIndex) const
+{
+    if (isPartial() && m_rows[row].size() != fieldCount()) {
+        const int slot = m_listSlot[fieldIndex];
+        if (slot >= 0)
+            return m_rows[row][slot];
+        loadRow(row);
+    }
+    QVariant& stored = m_rows[row][fieldIndex];
+    if (fb::isBlobRef(stored)) {
+        const QVariant ref = stored;
+        QVariant text = m_database.connection().readBlob(ref.value<fb::BlobRef>());
+        if (row == m_current && isEditing() && sameBlob(m_buffer[fieldIndex], ref))
+            m_buffer[fieldIndex] = text;
+        stored = std::move(text);
+    }
+    return stored;
+}
+
+const QVariant& DataSet::bufferValue(int fieldIndex) const
+{
+    QVariant& value = m_buffer[fieldIndex];
+    if (fb::isBlobRef(value)) {
+        if (sameBlob(m_rows[m_current][fieldIndex], value))
+            storedValue(m_current, fieldIndex); // fills both
+        else
+            value = m_database.connection().readBlob(value.value<fb::BlobRef>());
+    }
+    return value;
+}
+
+void DataSet::readBlobsAsRead(WriteOperation op)
+{
+    if (loadStoredBlobsAsRead())
+        return;
+    const QString& sql = op == WriteOperation::Delete ? m_write.deleteSql : m_write.modifySql;
+    if (sql.isEmpty())
+        return; // the write itself says why it cannot be made
+    const int current = m_current;
+    const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
+        const QString column =
+            name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
+        if (const Field* f = findField(column); f && !f->isLookup())
+            return storedValue(current, f->index());
+        return std::nullopt;
+    });
+    refuseConflict(sql, params, op);
+}
+
+bool DataSet::loadStoredBlobsAsRead() const
+{
+    for (int f = 0; f < fieldCount(); ++f) {
+        const QVariant& stored = m_rows[m_current][f];
+        if (!fb::isBlobRef(stored))
+            continue;
+        const QVariant ref = stored;
+        bool unchanged = false;
+        QVariant text = m_database.connection().readBlob(ref.value<fb::BlobRef>(), &unchanged);
+        if (!unchanged)
+            return false;
+        if (isEditing() && sameBlob(m_buffer[f], ref))
+            m_buffer[f] = text;
+        m_rows[m_current][f] = std::move(text);
+    }
+    return true;
+}
+
+void DataSet::loadBufferBlobs()
+{
+    for (int f = 0; f < m_buffer.size(); ++f)
+        bufferValue(f);
 }
 
 QVariant DataSet::lookupValue(const Field& field, int row) const

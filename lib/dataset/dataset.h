@@ -2,6 +2,7 @@
 
 #include "lib/dataset/dberror.h"
 #include "lib/dataset/field.h"
+#include "lib/firebird/connection.h"
 #include "lib/firebird/resultset.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ struct WriteStatements
 // Rows of one select statement held in memory, with a current row, browse/edit/insert states and the
 // common record rules:
 //  - opening connects the database first, binds the fields (lookup datasets are opened in field order)
-//    and presents the rows in the sort order, compared in the program;
+//    and presents the rows in the sort order, compared in the program; memo and binary values of a
+//    table with a primary key stay on the server until something reads them (a control, a report, a
+//    save), then they are read once and kept;
 //  - every change of the current row (opening with rows, moves, a new row, cancelling a new row,
 //    deleting, the re-sort after a save) runs the before/after scroll reactions, the opening only the
 //    after one; leaving a row being edited or inserted saves it if any field was set, else drops a new
@@ -69,6 +72,21 @@ public:
     Database& database() const { return m_database; }
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return m_selectSql; }
+    // Rows read in part, for a long list: opening runs `listSql` instead of the select statement, whose
+    // columns (fields: the key, and what the list shows, sorts by or is searched by) every row keeps; a
+    // row's other values are read by `rowSql`, whose parameters are named after fields of the list, the
+    // first time any of them is needed (the row becoming current at the latest), and kept.
+    void setPartialRows(const QString& listSql, const QString& rowSql);
+    bool isPartial() const { return !m_listSql.isEmpty(); }
+    // The first rows first, for a list seen from its start: opening runs `firstSql`, which gives at most
+    // `count` of the select statement's first rows in the sort order (same parameters), and the select
+    // statement itself only once more is needed: a move past them, the count of rows, a search, a new
+    // row, an edit, a deletion. The rows then read take the place of the first ones, each row known by
+    // the key of the delete statement (its OLD_ parameters), the current row staying current.
+    void setFirstRows(const QString& firstSql, int count);
+    bool hasReadAll() const { return m_allRead; }
+    // Reads every row where only the first ones were read.
+    void readAll();
     void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
     const WriteStatements& writeStatements() const { return m_write; }
     void setSortFields(const QStringList& fields) { m_sortFields = fields; }
@@ -105,11 +123,12 @@ public:
     bool isModified() const { return m_modified; }
     // A row being inserted holds more than what it started with (its defaults and after-insert values).
     bool isNewRowChanged() const { return m_state == State::Insert && m_buffer != m_newRowStart; }
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const; // reads all rows first
+    int rowsRead() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_current; }
     bool isFirst() const { return m_current <= 0; }
-    bool isLast() const { return m_current >= rowCount() - 1; }
+    bool isLast() const { return m_allRead && m_current >= int(m_rows.size()) - 1; }
     // A dataset that holds at most one row (a key of its own parameters): a row can be added only while
     // it is empty and not already adding one.
     void setSingleRow(bool single) { m_singleRow = single; }
@@ -176,7 +195,13 @@ signals:
 
 private:
     void requireRoomForRow() const;
-    void bindFields(const QVector<fb::Column>& columns);
+    fb::RowSink::Layout bindFields(const QVector<fb::Column>& columns);
+    // The field of each column (-1: none); throws when a data field has no column.
+    QVector<int> fieldPlaces(const QVector<fb::Column>& columns) const;
+    // Reads the rest of a row read in part.
+    void loadRow(int row) const;
+    // A row's value of a field as held, whether the row is whole or in part.
+    const QVariant& cell(const QVector<QVariant>& row, int fieldIndex) const;
     void setState(State state);
     void scrollTo(int row);
     void newRow(int at);
@@ -188,9 +213,21 @@ private:
     void refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op);
     void resortCurrent();
     void sortAll();
+    void sortRows(QVector<QVector<QVariant>>& rows) const;
+    QStringList keyFields() const;
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
-    QVector<QVariant> rowValues(int row) const;
     void requireActive() const;
+    // The value as read or last written, a blob left on the server read in first.
+    const QVariant& storedValue(int row, int fieldIndex) const;
+    // The current row's value while editing, a blob left on the server read in first.
+    const QVariant& bufferValue(int fieldIndex) const;
+    void loadBufferBlobs();
+    // Reads the current row's memos still on the server as they were read; false when one of them is no
+    // longer what the row held then (changed or deleted at another workstation).
+    bool loadStoredBlobsAsRead() const;
+    // The same before a modify or delete: a memo changed since it was read refuses the write as any
+    // change made elsewhere does.
+    void readBlobsAsRead(WriteOperation op);
     void applyColumnDefaults(QVector<QVariant>& row);
 
     QString m_name;
@@ -203,11 +240,20 @@ private:
     Sequence* m_sequence = nullptr;
     bool m_fixedFields = false;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QVector<int> m_columnOfField; // result column of each field, -1 for lookups
-    QString m_table;              // the table the rows come from, for column defaults
+    QString m_listSql;
+    QString m_rowSql;
+    QVector<int> m_listSlot; // place of each field in a row read in part, -1: not in the list
+    QString m_firstSql;
+    int m_firstCount = 0;
+    bool m_allRead = true;
+    QHash<QString, QVariant> m_openParams; // the parameters the rows were read with
+    QString m_table;                       // the table the rows come from, for column defaults
 
-    QVector<QVector<QVariant>> m_rows; // values as last read or written
-    QVector<QVariant> m_buffer;        // the current row while editing or inserting
+    // Values as last read or written, and the current row while editing or inserting. A blob left on the
+    // server stands in them as an fb::BlobRef until read; reading it replaces the reference, never a
+    // value typed since.
+    mutable QVector<QVector<QVariant>> m_rows;
+    mutable QVector<QVariant> m_buffer;
     int m_current = -1;
     bool m_singleRow = false;
     QVector<QVariant> m_newRowStart; // the row being inserted, as it started

@@ -177,48 +177,81 @@ int compareValues(FieldType type, const QVariant& a, const QVariant& b)
     }
 }
 
-QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
-                                      const std::function<FieldType(int column)>& typeOf)
+std::vector<int> sortOrder(int rowCount, const QVector<FieldType>& types,
+                           const std::function<const QVariant&(int row, int key)>& valueAt)
 {
-    // Texts are compared through sort keys made once per row: far cheaper than collating every pair.
-    struct Key
-    {
-        std::optional<QCollatorSortKey> text;
-    };
-    const int n = int(rows.size());
-    QVector<FieldType> types;
-    for (int c : columns)
-        types.append(typeOf(c));
-    std::vector<std::vector<Key>> keys(size_t(n), std::vector<Key>(size_t(columns.size())));
-    for (int r = 0; r < n; ++r)
-        for (int k = 0; k < columns.size(); ++k)
-            if ((types[k] == FieldType::Text || types[k] == FieldType::Memo) &&
-                !isEmptyValue(rows[r][columns[k]]))
-                keys[size_t(r)][size_t(k)].text = collator().sortKey(rows[r][columns[k]].toString());
-
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        for (int k = 0; k < columns.size(); ++k) {
-            const QVariant& a = rows[x][columns[k]];
-            const QVariant& b = rows[y][columns[k]];
-            int c;
-            const auto& ka = keys[size_t(x)][size_t(k)].text;
-            const auto& kb = keys[size_t(y)][size_t(k)].text;
-            if (ka && kb)
-                c = ka->compare(*kb);
-            else
-                c = compareValues(types[k], a, b);
-            if (c != 0)
-                return c < 0;
+    // Every key of every row is made once: texts become collation keys (far cheaper to compare than
+    // collating every pair), dates, times and numbers plain numbers.
+    const size_t n = size_t(rowCount);
+    const size_t width = size_t(types.size());
+    std::vector<std::optional<QCollatorSortKey>> texts(n * width);
+    std::vector<qint64> numbers(n * width, 0);
+    std::vector<double> reals(n * width, 0);
+    std::vector<bool> empty(n * width, false);
+    for (size_t r = 0; r < n; ++r) {
+        for (size_t k = 0; k < width; ++k) {
+            const QVariant& v = valueAt(int(r), int(k));
+            const size_t at = r * width + k;
+            if (isEmptyValue(v)) {
+                empty[at] = true;
+                continue;
+            }
+            switch (types[qsizetype(k)]) {
+            case FieldType::Integer:
+                numbers[at] = v.toLongLong();
+                break;
+            case FieldType::Boolean:
+                numbers[at] = v.toBool() ? 1 : 0;
+                break;
+            case FieldType::Date:
+                numbers[at] = v.toDate().toJulianDay();
+                break;
+            case FieldType::Time:
+                numbers[at] = v.toTime().msecsSinceStartOfDay();
+                break;
+            case FieldType::DateTime:
+                numbers[at] = v.toDateTime().toMSecsSinceEpoch();
+                break;
+            case FieldType::Float:
+                reals[at] = v.toDouble();
+                break;
+            default:
+                texts[at] = collator().sortKey(v.toString());
+                break;
+            }
         }
-        return false;
-    });
-    QVector<QVector<QVariant>> out;
-    out.reserve(n);
-    for (int i : order)
-        out.append(rows[i]);
-    return out;
+    }
+    auto compare = [&](int x, int y) {
+        for (size_t k = 0; k < width; ++k) {
+            const size_t a = size_t(x) * width + k;
+            const size_t b = size_t(y) * width + k;
+            if (empty[a] || empty[b]) {
+                if (empty[a] != empty[b])
+                    return empty[a] ? -1 : 1;
+                continue;
+            }
+            int c = 0;
+            if (texts[a])
+                c = texts[a]->compare(*texts[b]);
+            else if (types[qsizetype(k)] == FieldType::Float)
+                c = reals[a] < reals[b] ? -1 : (reals[b] < reals[a] ? 1 : 0);
+            else
+                c = numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    // Rows often come in order already (the server sorted them): then there is nothing to do.
+    bool sorted = true;
+    for (size_t i = 1; i < n && sorted; ++i)
+        sorted = compare(int(i - 1), int(i)) <= 0;
+    if (!sorted)
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return compare(x, y) < 0; });
+    return order;
 }
 
 } // namespace ds

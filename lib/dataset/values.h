@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 namespace ds {
 
@@ -27,8 +28,9 @@ const QCollator& collator();
 // Row order: empty values before all others, numbers, dates and times by value, texts by collation.
 int compareValues(FieldType type, const QVariant& a, const QVariant& b);
 
-// A stable sort of rows by the given columns.
-QVector<QVector<QVariant>> sortedRows(const QVector<QVector<QVariant>>& rows, const QVector<int>& columns,
-                                      const std::function<FieldType(int column)>& typeOf);
+// The order of a stable sort of rows by keys of the given types, `valueAt` giving a row's value of a
+// key: the index of the row that goes first, then the next. The rows stay where they are.
+std::vector<int> sortOrder(int rowCount, const QVector<FieldType>& types,
+                           const std::function<const QVariant&(int row, int key)>& valueAt);
 
 } // namespace ds

@@ -96,7 +96,18 @@ int DataSetModel::columnOf(const ds::Field* field) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->rowCount();
+    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->rowsRead();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && !m_dataSet->hasReadAll();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_dataSet->readAll(); // the rows come in through the dataset's reset
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -111,10 +122,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const ds::Field* field = fieldAt(index.column());
     if (!field)
         return {};
-    // A decorated text that cannot be typed back (no entry reaction) is edited from the plain value.
-    if (role == Qt::EditRole && field->onGetText && !field->onSetText)
-        return field->formatValue(field->value(index.row()));
-    return field->displayText(index.row());
+    try {
+        // A decorated text that cannot be typed back (no entry reaction) is edited from the plain value.
+        if (role == Qt::EditRole && field->onGetText && !field->onSetText)
+            return field->formatValue(field->value(index.row()));
+        return field->displayText(index.row()); // a memo is read from the server when first shown
+    } catch (const std::exception&) {
+        return {}; // painting goes on; the memo's own control reports what went wrong
+    }
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -33,7 +33,10 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     const ErrorHandler& errorHandler() const { return m_errorHandler; }
 
+    // The rows the dataset has read; where it read only its first ones, views fetch the others.
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

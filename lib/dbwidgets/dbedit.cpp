@@ -54,8 +54,9 @@ void DBEdit::showField()
 {
     const ds::Field* f = m_link->field();
     m_mask->setEditMask(f ? f->editMask() : QString());
-    if (!m_mask->isMasked())
-        setMaxLength(f && f->type() == ds::FieldType::Text && f->size() > 0 ? f->size() : 32767);
+    const int length = f && f->type() == ds::FieldType::Text && f->size() > 0 ? f->size() : 32767;
+    if (!m_mask->isMasked() && maxLength() != length)
+        setMaxLength(length); // sets the text again: only when it changes
     setReadOnly(m_readOnlyBox || !m_link->canModify());
     m_mask->setStoredText(m_link->displayText());
     m_typedWritten = true;

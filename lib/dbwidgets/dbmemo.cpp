@@ -70,11 +70,15 @@ void DBMemo::onStateChanged(ds::DataSet::State state)
 void DBMemo::showText()
 {
     m_showing = true;
-    if (m_loaded) {
-        const QString text = m_link->displayText();
+    QString text;
+    // The text may still lie on the server: a failed read leaves the memo empty and closed to typing.
+    if (m_loaded && runReporting([&] { text = m_link->displayText(); })) {
         if (text != toPlainText())
             setPlainText(text);
         setReadOnly(!m_link->canModify());
+    } else if (m_loaded) {
+        setPlainText(QString());
+        setReadOnly(true);
     } else {
         const ds::Field* f = m_link->field();
         setPlainText(f ? QStringLiteral("(%1)").arg(f->displayLabel()) : QString());

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <optional>
 #include <vector>
 
 using namespace Firebird;
@@ -193,7 +195,21 @@ qint64 scaledToInteger(const QVariant& v, int scale)
     return std::llround(v.toDouble() * std::pow(10.0, -scale));
 }
 
-} // namespace
+// How one blob column of a select is left on the server: its source, and the output columns that hold
+// the row's key.
+struct Deferral
+{
+    std::shared_ptr<const BlobSource> source;
+    std::vector<unsigned> keyColumns;
+    unsigned relationId = 0; // a blob of another table (a union's) is read whole
+};
+
+// A table's number and primary key columns, as the system tables say.
+struct TableKey
+{
+    unsigned relationId = 0;
+    QStringList fields;
+};
 
 struct Prepared
 {
@@ -207,6 +223,9 @@ struct Prepared
     std::vector<unsigned char> inBuffer;
     std::vector<unsigned char> outBuffer;
     unsigned type = 0;
+    bool deferralPlanned = false;
+    std::vector<Deferral> deferrals; // per output column; no source: read whole
+    int pins = 0;                    // in use: not to be let go
 
     void release()
     {
@@ -221,12 +240,101 @@ struct Prepared
     }
 };
 
+// Keeps a prepared statement from being let go while a call uses it.
+struct Pin
+{
+    explicit Pin(Prepared& p) : p(p) { ++p.pins; }
+    ~Pin() { --p.pins; }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+    Prepared& p;
+};
+
+QString quotedIdentifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// How often a name stands as a whole word in a statement's plan.
+int timesNamed(const QString& plan, const QString& name)
+{
+    auto partOfName = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    int n = 0;
+    for (qsizetype at = plan.indexOf(name); at >= 0 && !name.isEmpty(); at = plan.indexOf(name, at + 1)) {
+        const qsizetype after = at + name.size();
+        if ((at == 0 || !partOfName(plan[at - 1])) && (after >= plan.size() || !partOfName(plan[after])))
+            ++n;
+    }
+    return n;
+}
+
+// The relation alias of each output column, as the server names it (empty for a table named without
+// an alias); nothing when it does not say.
+std::optional<QStringList> relationAliases(ThrowStatusWrapper& st, IStatement* statement, unsigned count)
+{
+    const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
+                                   isc_info_sql_relation_alias, isc_info_sql_describe_end};
+    std::vector<unsigned char> buffer(1024 + 128 * count);
+    statement->getInfo(&st, sizeof items, items, unsigned(buffer.size()), buffer.data());
+    auto aliases = QStringList(qsizetype(count));
+    int current = -1;
+    const unsigned char* p = buffer.data();
+    const unsigned char* end = p + buffer.size();
+    auto length = [&] {
+        const auto n = unsigned(p[0]) | unsigned(p[1]) << 8;
+        p += 2;
+        return n;
+    };
+    while (p < end) {
+        const unsigned char item = *p++;
+        switch (item) {
+        case isc_info_sql_select:
+        case isc_info_sql_describe_end:
+            break;
+        case isc_info_sql_describe_vars:
+            p += length();
+            break;
+        case isc_info_sql_sqlda_seq: {
+            const unsigned n = length();
+            current = int(isc_portable_integer(p, short(n))) - 1;
+            p += n;
+            break;
+        }
+        case isc_info_sql_relation_alias: {
+            const unsigned n = length();
+            if (current >= 0 && current < int(count))
+                aliases[current] = QString::fromLatin1(reinterpret_cast<const char*>(p), n).trimmed();
+            p += n;
+            break;
+        }
+        case isc_info_end:
+            return aliases;
+        default: // truncated or unknown: nothing to rely on
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 struct Connection::Impl
 {
+    struct Entry
+    {
+        QString sql;
+        Prepared prepared;
+    };
+
     IProvider* provider = master()->getDispatcher();
     IAttachment* attachment = nullptr;
     QString database;
-    QHash<QString, Prepared> cache;
+    std::list<Entry> statements; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> bySql;
+    int statementLimit = kDefaultStatementLimit;
+    QHash<QString, TableKey> tableKeys;
+    ITransaction* sharedRead = nullptr;
+    int sharedReadHolders = 0;
     std::vector<unsigned char> readTpb = transactionBlock(true);
     std::vector<unsigned char> writeTpb = transactionBlock(false);
 
@@ -234,9 +342,26 @@ struct Connection::Impl
 
     void releaseStatements()
     {
-        for (auto& p : cache)
-            p.release();
-        cache.clear();
+        for (Entry& e : statements)
+            e.prepared.release();
+        statements.clear();
+        bySql.clear();
+        tableKeys.clear();
+    }
+
+    void endSharedRead(bool commit)
+    {
+        if (!sharedRead)
+            return;
+        CheckStatusWrapper status(master()->getStatus());
+        if (commit)
+            sharedRead->commit(&status);
+        else
+            sharedRead->rollback(&status);
+        if (status.getState() & IStatus::STATE_ERRORS)
+            sharedRead->release(); // a lost connection: only the handle is left to let go
+        status.dispose();
+        sharedRead = nullptr;
     }
 
     ITransaction* begin(ThrowStatusWrapper& st, bool readOnly)
@@ -251,11 +376,30 @@ struct Connection::Impl
             throw Error(QStringLiteral("The database connection is closed"));
     }
 
+    // Lets go of the least recently used statements beyond the limit; the most recent one, in hand, and
+    // those in use stay.
+    void trimStatements()
+    {
+        auto it = statements.end();
+        while (int(statements.size()) > statementLimit && it != statements.begin()) {
+            --it;
+            if (it == statements.begin())
+                break;
+            if (it->prepared.pins > 0)
+                continue;
+            it->prepared.release();
+            bySql.remove(it->sql);
+            it = statements.erase(it);
+        }
+    }
+
     Prepared& prepare(ThrowStatusWrapper& st, ITransaction* tra, const QString& sql)
     {
-        auto it = cache.find(sql);
-        if (it != cache.end())
-            return *it;
+        auto found = bySql.find(sql);
+        if (found != bySql.end()) {
+            statements.splice(statements.begin(), statements, *found);
+            return statements.front().prepared;
+        }
         const PositionalSql positional = toPositional(sql);
         Prepared p;
         p.names = positional.names;
@@ -291,18 +435,24 @@ struct Connection::Impl
                             .arg(p.names.size()));
         }
         // Schema changes make earlier descriptions stale; they are not worth keeping anyway.
+        const QString key = p.type == isc_info_sql_stmt_ddl ? QStringLiteral("\x01ddl") : sql;
         if (p.type == isc_info_sql_stmt_ddl)
-            return *cache.insert(QStringLiteral("\x01ddl"), p);
-        return *cache.insert(sql, p);
+            forgetDdl();
+        statements.push_front(Entry{key, std::move(p)});
+        bySql.insert(key, statements.begin());
+        trimStatements();
+        return statements.front().prepared;
     }
 
     void forgetDdl()
     {
-        auto it = cache.find(QStringLiteral("\x01ddl"));
-        if (it != cache.end()) {
-            it->release();
-            cache.erase(it);
+        auto it = bySql.find(QStringLiteral("\x01ddl"));
+        if (it != bySql.end()) {
+            (*it)->prepared.release();
+            statements.erase(*it);
+            bySql.erase(it);
         }
+        tableKeys.clear();
     }
 
     void writeBlob(ThrowStatusWrapper& st, ITransaction* tra, const QByteArray& bytes, ISC_QUAD* id)
@@ -340,7 +490,6 @@ struct Connection::Impl
         }
         return bytes;
     }
-
     // Fills the input message. A text longer than the server described is sent whole through a wider
     // description, so that the server itself reports the truncation.
     IMessageMetadata* bind(ThrowStatusWrapper& st, ITransaction* tra, Prepared& p, const Params& params,
@@ -354,6 +503,9 @@ struct Connection::Impl
             if (!value)
                 throw Error(QStringLiteral("No value was given for the parameter :%1").arg(p.names[int(i)]));
             values[i] = *value;
+            if (isBlobRef(values[i]))
+                throw Error(QStringLiteral("The parameter :%1 was given a blob that has not been read")
+                                .arg(p.names[int(i)]));
             const Field& f = p.in[i];
             if (!values[i].isNull() && (f.type == SQL_VARYING || f.type == SQL_TEXT)) {
                 texts[i] = values[i].typeId() == QMetaType::QByteArray ? values[i].toByteArray()
@@ -546,6 +698,140 @@ struct Connection::Impl
             throw;
         }
     }
+
+    // Runs `work` with the shared read transaction while one is held, else with a read-only transaction
+    // of its own, committed at the end.
+    template <typename Work> auto reading(ThrowStatusWrapper& st, Work&& work)
+    {
+        if (sharedReadHolders > 0) {
+            if (!sharedRead)
+                sharedRead = begin(st, true);
+            return work(sharedRead);
+        }
+        return inTransaction(st, true, std::forward<Work>(work));
+    }
+
+    // Opens a cursor on a prepared select and hands every fetched message to `onRow`.
+    template <typename OnRow>
+    void fetchRows(ThrowStatusWrapper& st, ITransaction* tra, Prepared& p, const Params& params,
+                   OnRow&& onRow)
+    {
+        std::vector<unsigned char> input;
+        IMessageMetadata* inMeta = bind(st, tra, p, params, input);
+        IResultSet* cursor = nullptr;
+        try {
+            cursor = p.statement->openCursor(&st, tra, inMeta, input.data(), p.outMeta, 0);
+            if (inMeta != p.inMeta)
+                inMeta->release();
+            inMeta = nullptr;
+            unsigned char* msg = p.outBuffer.data();
+            while (cursor->fetchNext(&st, msg) == IStatus::RESULT_OK)
+                onRow(msg);
+            cursor->close(&st);
+        } catch (...) {
+            if (inMeta && inMeta != p.inMeta)
+                inMeta->release();
+            if (cursor)
+                cursor->release();
+            throw;
+        }
+    }
+
+    TableKey tableKey(ThrowStatusWrapper& st, ITransaction* tra, const QString& relation)
+    {
+        auto it = tableKeys.constFind(relation);
+        if (it != tableKeys.constEnd())
+            return *it;
+        Prepared& p =
+            prepare(st, tra,
+                    QStringLiteral("select R.RDB$RELATION_ID, trim(S.RDB$FIELD_NAME) from RDB$RELATIONS R "
+                                   "left join RDB$RELATION_CONSTRAINTS C on C.RDB$RELATION_NAME = "
+                                   "R.RDB$RELATION_NAME and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                   "left join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                                   "where R.RDB$RELATION_NAME = :RELATION_NAME "
+                                   "order by S.RDB$FIELD_POSITION"));
+        const Pin pin(p);
+        TableKey key;
+        fetchRows(st, tra, p, Params{{QStringLiteral("RELATION_NAME"), relation}}, [&](unsigned char* msg) {
+            key.relationId = unsigned(readValue(st, tra, p.out[0], msg).toLongLong());
+            const QVariant field = readValue(st, tra, p.out[1], msg);
+            if (!field.isNull())
+                key.fields.append(field.toString());
+        });
+        tableKeys.insert(relation, key);
+        return key;
+    }
+
+    // Which blob columns of a select can be left on the server: those of a table that the statement
+    // reads once (its plan names it once), whose whole primary key is among the select's columns from
+    // that same use of the table.
+    void planDeferral(ThrowStatusWrapper& st, ITransaction* tra, Prepared& p)
+    {
+        if (p.deferralPlanned)
+            return;
+        p.deferrals.assign(p.out.size(), Deferral{});
+        bool anyBlob = false;
+        for (const Field& f : p.out)
+            anyBlob = anyBlob || f.type == SQL_BLOB;
+        if (anyBlob) {
+            const std::optional<QStringList> described =
+                relationAliases(st, p.statement, unsigned(p.out.size()));
+            const QStringList aliases = described.value_or(QStringList());
+            const char* planText = p.statement->getPlan(&st, false);
+            const QString plan = QString::fromLatin1(planText ? planText : "");
+            for (unsigned i = 0; i < p.out.size(); ++i) {
+                const Column& c = p.columns[int(i)];
+                const QString alias = aliases.value(int(i));
+                if (!described || p.out[i].type != SQL_BLOB || c.relation.isEmpty() || c.field.isEmpty() ||
+                    timesNamed(plan, alias.isEmpty() ? c.relation : alias) != 1)
+                    continue;
+                const TableKey table = tableKey(st, tra, c.relation);
+                std::vector<unsigned> keyColumns;
+                for (const QString& key : table.fields) {
+                    for (unsigned j = 0; j < p.out.size(); ++j) {
+                        const Column& k = p.columns[int(j)];
+                        if (k.relation == c.relation && k.field == key && aliases[int(j)] == alias &&
+                            p.out[j].type != SQL_BLOB) {
+                            keyColumns.push_back(j);
+                            break;
+                        }
+                    }
+                }
+                if (table.fields.isEmpty() || keyColumns.size() != size_t(table.fields.size()))
+                    continue;
+                auto source = std::make_shared<BlobSource>();
+                source->relation = c.relation;
+                source->field = c.field;
+                source->keyFields = table.fields;
+                source->text = p.out[i].subType == 1;
+                QStringList where;
+                for (int k = 0; k < table.fields.size(); ++k)
+                    where.append(QStringLiteral("%1 = :K%2").arg(quotedIdentifier(table.fields[k])).arg(k));
+                source->readSql = QStringLiteral("select %1 from %2 where %3")
+                                      .arg(quotedIdentifier(c.field), quotedIdentifier(c.relation),
+                                           where.join(QStringLiteral(" and ")));
+                p.deferrals[i] = Deferral{std::move(source), std::move(keyColumns), table.relationId};
+            }
+        }
+        p.deferralPlanned = true;
+    }
+
+    QVariant blobRef(ThrowStatusWrapper& st, ITransaction* tra, const Prepared& p, unsigned column,
+                     unsigned char* msg)
+    {
+        const Field& f = p.out[column];
+        if (*reinterpret_cast<short*>(msg + f.nullOffset))
+            return {};
+        const Deferral& deferral = p.deferrals[column];
+        const auto id = loadAs<ISC_QUAD>(msg + f.offset);
+        if ((unsigned(id.gds_quad_high) & 0xFFFFu) != deferral.relationId)
+            return readValue(st, tra, f, msg); // kept elsewhere than the key says (a union's other table)
+        QVariantList key;
+        key.reserve(qsizetype(deferral.keyColumns.size()));
+        for (unsigned k : deferral.keyColumns)
+            key.append(readValue(st, tra, p.out[k], msg));
+        return QVariant::fromValue(BlobRef(deferral.source, loadAs<quint64>(msg + f.offset), std::move(key)));
+    }
 };
 
 Connection::Connection() : d(std::make_unique<Impl>()) {}
@@ -571,6 +857,7 @@ void Connection::detach() noexcept
 {
     if (!d->attachment)
         return;
+    d->endSharedRead(false);
     d->releaseStatements();
     try {
         guarded([&](ThrowStatusWrapper& st) {
@@ -594,38 +881,91 @@ QString Connection::database() const
     return d->database;
 }
 
-ResultSet Connection::select(const QString& sql, const Params& params)
+namespace {
+
+// Gathers a select's rows as the server sends them, every column in its place.
+class ResultSink : public RowSink
+{
+public:
+    ResultSet result;
+
+    Layout begin(const QVector<Column>& columns) override
+    {
+        result.columns = columns;
+        Layout layout;
+        layout.width = int(columns.size());
+        for (int i = 0; i < layout.width; ++i)
+            layout.places.append(i);
+        return layout;
+    }
+    void row(Row&& values) override { result.rows.append(std::move(values)); }
+};
+
+} // namespace
+
+ResultSet Connection::select(const QString& sql, const Params& params, Blobs blobs)
+{
+    ResultSink sink;
+    select(sql, params, sink, blobs);
+    return std::move(sink.result);
+}
+
+void Connection::select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs)
 {
     d->requireAttached();
-    return guarded([&](ThrowStatusWrapper& st) {
-        return d->inTransaction(st, true, [&](ITransaction* tra) {
+    guarded([&](ThrowStatusWrapper& st) {
+        return d->reading(st, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
-            std::vector<unsigned char> input;
-            IMessageMetadata* inMeta = d->bind(st, tra, p, params, input);
-            ResultSet result;
-            result.columns = p.columns;
-            IResultSet* cursor = nullptr;
-            try {
-                cursor = p.statement->openCursor(&st, tra, inMeta, input.data(), p.outMeta, 0);
-                if (inMeta != p.inMeta)
-                    inMeta->release();
-                inMeta = nullptr;
-                unsigned char* msg = p.outBuffer.data();
-                while (cursor->fetchNext(&st, msg) == IStatus::RESULT_OK) {
-                    Row row(int(p.out.size()));
-                    for (unsigned i = 0; i < p.out.size(); ++i)
-                        row[int(i)] = d->readValue(st, tra, p.out[i], msg);
-                    result.rows.append(std::move(row));
-                }
-                cursor->close(&st);
-            } catch (...) {
-                if (inMeta && inMeta != p.inMeta)
-                    inMeta->release();
-                if (cursor)
-                    cursor->release();
-                throw;
-            }
-            return result;
+            const Pin pin(p);
+            const bool deferring = blobs == Blobs::Deferred;
+            if (deferring)
+                d->planDeferral(st, tra, p);
+            const RowSink::Layout layout = sink.begin(p.columns);
+            std::vector<std::pair<unsigned, int>> wanted; // column, place
+            for (unsigned i = 0; i < p.out.size(); ++i)
+                if (int(i) < layout.places.size() && layout.places[int(i)] >= 0)
+                    wanted.emplace_back(i, layout.places[int(i)]);
+            d->fetchRows(st, tra, p, params, [&](unsigned char* msg) {
+                Row row(layout.width);
+                for (const auto& [column, place] : wanted)
+                    row[place] = deferring && p.deferrals[column].source
+                                     ? d->blobRef(st, tra, p, column, msg)
+                                     : d->readValue(st, tra, p.out[column], msg);
+                sink.row(std::move(row));
+            });
+            return 0;
+        });
+    });
+}
+
+QVariant Connection::readBlob(const BlobRef& blob, bool* unchanged)
+{
+    if (unchanged)
+        *unchanged = false;
+    const BlobSource* source = blob.source();
+    if (!source)
+        return {};
+    d->requireAttached();
+    Params key;
+    for (int k = 0; k < blob.key().size(); ++k)
+        key.set(QStringLiteral("K%1").arg(k), blob.key()[k]);
+    return guarded([&](ThrowStatusWrapper& st) {
+        return d->reading(st, [&](ITransaction* tra) {
+            Prepared& p = d->prepare(st, tra, source->readSql);
+            const Pin pin(p);
+            QVariant value;
+            bool found = false;
+            d->fetchRows(st, tra, p, key, [&](unsigned char* msg) {
+                if (found)
+                    return;
+                found = true;
+                const Field& f = p.out[0];
+                const bool null = *reinterpret_cast<short*>(msg + f.nullOffset) != 0;
+                if (unchanged)
+                    *unchanged = !null && loadAs<quint64>(msg + f.offset) == blob.id();
+                value = d->readValue(st, tra, f, msg);
+            });
+            return value;
         });
     });
 }
@@ -748,7 +1088,29 @@ void Connection::executeScript(const QString& script)
 
 int Connection::preparedStatementCount() const
 {
-    return int(d->cache.size());
+    return int(d->statements.size());
+}
+
+void Connection::setStatementLimit(int limit)
+{
+    d->statementLimit = std::max(2, limit);
+    d->trimStatements();
+}
+
+int Connection::statementLimit() const
+{
+    return d->statementLimit;
+}
+
+SharedReads::SharedReads(Connection& connection) : m_connection(connection)
+{
+    ++m_connection.d->sharedReadHolders;
+}
+
+SharedReads::~SharedReads()
+{
+    if (--m_connection.d->sharedReadHolders == 0)
+        m_connection.d->endSharedRead(true);
 }
 
 void Connection::createDatabase(const QString& database, const Login& login, int pageSize, Writes writes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/firebird/blobref.h"
 #include "lib/firebird/params.h"
 #include "lib/firebird/resultset.h"
 
@@ -17,14 +18,42 @@ struct Login
     QString password;
 };
 
+// How a select treats blob columns: read whole with their rows, or left on the server as BlobRef
+// values (where the select also names the table's whole primary key, so that a later read can find the
+// row again; other blob columns are read whole).
+enum class Blobs
+{
+    Read,
+    Deferred
+};
+
+// Takes a select's rows one by one as they arrive, without a result set in between.
+class RowSink
+{
+public:
+    // Where the values of each column go in the rows handed to row(): -1 for a value not wanted.
+    struct Layout
+    {
+        QVector<int> places;
+        int width = 0;
+    };
+    virtual ~RowSink() = default;
+    // Called once, before the first row.
+    virtual Layout begin(const QVector<Column>& columns) = 0;
+    virtual void row(Row&& values) = 0;
+};
+
 // One attachment to a Firebird server. Every statement runs in a transaction of its own (read committed,
 // record version, no wait) that is committed as soon as the statement has run; a select's transaction
-// is read-only and ends once all its rows and blobs are read. Prepared statements are kept by their text
-// for the attachment's life. Text is exchanged as Windows-1252. Failures throw fb::Error with the
-// server's text.
+// is read-only and ends once all its rows and blobs are read. While a SharedReads lives, selects and
+// blob reads share one such read-only transaction instead. Prepared statements are kept by their text,
+// the least recently used let go beyond a bound. Text is exchanged as Windows-1252. Failures throw
+// fb::Error with the server's text.
 class Connection
 {
 public:
+    static constexpr int kDefaultStatementLimit = 100;
+
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -36,7 +65,13 @@ public:
     bool isAttached() const;
     QString database() const;
 
-    ResultSet select(const QString& sql, const Params& params = {});
+    ResultSet select(const QString& sql, const Params& params = {}, Blobs blobs = Blobs::Read);
+    void select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs = Blobs::Read);
+    // The text (QString) or bytes (QByteArray) of a deferred blob as its row holds them now: read through
+    // the row's key, since a blob id alone can outlive its blob once the row is changed elsewhere. Null
+    // when the row holds no blob any more or is gone. `unchanged`, when given, tells whether the row
+    // still holds the very blob it held when read.
+    QVariant readBlob(const BlobRef& blob, bool* unchanged = nullptr);
     // Returns the number of rows the statement changed.
     qint64 execute(const QString& sql, const Params& params = {});
     // Runs one statement `count` times in a single transaction, committed at the end: for bulk loads
@@ -49,6 +84,10 @@ public:
     void executeScript(const QString& script);
 
     int preparedStatementCount() const;
+    // At least 2; statements beyond it are released, least recently used first, and prepared again
+    // when next run.
+    void setStatementLimit(int limit);
+    int statementLimit() const;
 
     // A new database, dialect 3, default character set Windows-1252. Without forced writes the server
     // leaves flushing to the system: only for scratch databases (tests, benchmarks).
@@ -62,8 +101,24 @@ public:
     static void dropDatabase(const QString& database, const Login& login);
 
 private:
+    friend class SharedReads;
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// While one lives, the connection's selects and blob reads run in one read-only, read-committed
+// transaction: started by the first of them, committed when the outermost SharedReads ends. Each select
+// still sees every row committed before it runs. Writes keep their own transactions.
+class SharedReads
+{
+public:
+    explicit SharedReads(Connection& connection);
+    ~SharedReads();
+    SharedReads(const SharedReads&) = delete;
+    SharedReads& operator=(const SharedReads&) = delete;
+
+private:
+    Connection& m_connection;
 };
 
 } // namespace fb

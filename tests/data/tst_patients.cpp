@@ -26,6 +26,7 @@ private slots:
     void statusTexts();
     void requiredFieldsInOrder();
     void detailsFollowTheCurrentPatient();
+    void changeOfPatientReadsInOneTransaction();
     void failedDetailSaveStopsTheMove();
     void emailStoredByInsertAndModify();
     void changedNumberKeepsThePatientsRows();
@@ -283,6 +284,24 @@ void TestPatients::detailsFollowTheCurrentPatient()
     QCOMPARE(patientChanges, 2);
     QCOMPARE(dm->qryIrmao.param("PACIENTE").toInt(), 101);
     QCOMPARE(dm->qryHistorico.param("ID").toInt(), 101);
+}
+
+void TestPatients::changeOfPatientReadsInOneTransaction()
+{
+    addPatient(1, "Ana");
+    addPatient(2, "Bia");
+    dm->qryPaciente.open();
+    // Another workstation files a session for Bia just before the move.
+    direct.execute(
+        "INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (7, '2026-03-01', 2, 'nota')");
+    const QString next = QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE");
+    const qint64 before = scalar(next);
+    dm->qryPaciente.next();
+    const qint64 after = scalar(next);
+    QCOMPARE(after - before - 1, 1); // the nine selects, in one transaction
+    QCOMPARE(dm->qryConsulta.rowCount(), 1);
+    QCOMPARE(dm->qryConsulta.fieldByName("PACIENTE")->asInteger(), 2);
+    QCOMPARE(dm->qryConsulta.fieldByName("OBSERVACOES")->asString(), "nota");
 }
 
 void TestPatients::failedDetailSaveStopsTheMove()

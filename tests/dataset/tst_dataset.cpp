@@ -64,6 +64,9 @@ private slots:
     void saveDrawsNumberOnceAndChecksRequired();
     void beforePostMayDropTheRow();
     void modifyUsesOldKey();
+    void memosAreReadWhenNeeded();
+    void rowsReadInPart();
+    void firstRowsFirst();
     void refusedWriteLeavesRowUnsaved();
     void rowChangedElsewhereIsNotOverwritten_data();
     void rowChangedElsewhereIsNotOverwritten();
@@ -76,6 +79,7 @@ private slots:
     void locate_data();
     void locate();
     void closeSavesPendingAndDisconnectDropsWhatFails();
+    void connectingAhead();
     void dataSourceFollowsItsDataSet();
 
 private:
@@ -365,6 +369,120 @@ void TestDataSet::beforePostMayDropTheRow()
     QCOMPARE(m_direct.select("select GEN_ID(G, 0) from RDB$DATABASE").rows[0][0].toInt(), 1000);
 }
 
+void TestDataSet::memosAreReadWhenNeeded()
+{
+    QString note;
+    while (note.size() < 100000)
+        note += QStringLiteral("Brincou de casinha; ação, reação e um “fim” difícil. ");
+    note.truncate(100000);
+    addItem(1, "a");
+    addItem(2, "b");
+    m_direct.execute("UPDATE ITEM SET NOTE = :NOTE WHERE ID = 1", {{"NOTE", note}});
+    m_direct.execute("UPDATE ITEM SET NOTE = 'second' WHERE ID = 2");
+    DataSet& d = items();
+    d.open();
+    ds::Field* text = d.fieldByName("NOTE");
+    // Read when first needed, as stored then; here for a row read without moving, as a report reads it.
+    m_direct.execute("UPDATE ITEM SET NOTE = 'second, changed' WHERE ID = 2");
+    QCOMPARE(text->value(1).toString(), "second, changed");
+
+    // Saving a row whose note was never shown writes the whole note back.
+    d.fieldByName("NAME")->setValue("a2");
+    d.post();
+    QCOMPARE(m_direct.select("select NOTE from ITEM where ID = 1").rows[0][0].toString(), note);
+    QCOMPARE(text->value().toString(), note);
+
+    // A note typed before the stored one is read keeps the typed text.
+    d.refresh();
+    text->setValue("typed");
+    QCOMPARE(text->oldValue().toString(), note);
+    QCOMPARE(text->value().toString(), "typed");
+    d.post();
+    QCOMPARE(m_direct.select("select NOTE from ITEM where ID = 1").rows[0][0].toString(), "typed");
+
+    // The other way round: the stored note read while another field is edited shows in the edit.
+    d.refresh();
+    d.fieldByName("NAME")->setValue("a3");
+    QCOMPARE(text->oldValue().toString(), "typed");
+    QCOMPARE(text->value().toString(), "typed");
+}
+
+void TestDataSet::rowsReadInPart()
+{
+    addItem(1, "b", QDate(2001, 1, 1));
+    addItem(2, QVariant(), QDate(2002, 2, 2));
+    addItem(3, "a", QDate(2003, 3, 3), QTime(9, 30));
+    addItem(4, "d", QDate(2004, 4, 4));
+    DataSet& d = items();
+    d.setPartialRows("select ID, NAME from ITEM", "select * from ITEM where ID = :ID");
+    d.open();
+    QCOMPARE(names(d), (QStringList{"", "a", "b", "d"}));
+    QCOMPARE(d.fieldByName("ID")->asInteger(), 2);
+    QCOMPARE(d.fieldByName("BORN")->asDate(), QDate(2002, 2, 2)); // the current row is whole
+    // Another row's other values are read when first needed, as stored then.
+    m_direct.execute("UPDATE ITEM SET BORN = '2011-01-01' WHERE ID = 1");
+    QCOMPARE(d.fieldByName("BORN")->value(2).toDate(), QDate(2011, 1, 1));
+
+    // A save writes the row whole, values never shown included, and re-sorts it among the listed rows.
+    d.moveTo(1);
+    d.fieldByName("NAME")->setValue("c");
+    d.post();
+    QCOMPARE(names(d), (QStringList{"", "b", "c", "d"}));
+    QCOMPARE(d.currentRow(), 2);
+    const auto stored = m_direct.select("select NAME, BORN, AT_TIME from ITEM where ID = 3").rows[0];
+    QCOMPARE(stored[0].toString(), "c");
+    QCOMPARE(stored[1].toDate(), QDate(2003, 3, 3));
+    QCOMPARE(stored[2].toTime(), QTime(9, 30));
+    QVERIFY(d.locate("NAME", "b"));
+    QCOMPARE(d.fieldByName("ID")->asInteger(), 1);
+
+    // A row deleted elsewhere before the rest of it was read shows nothing more, and cannot be saved.
+    m_direct.execute("DELETE FROM ITEM WHERE ID = 4");
+    d.last();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "d");
+    QVERIFY(d.fieldByName("BORN")->isNull());
+    d.fieldByName("NAME")->setValue("gone");
+    QVERIFY_THROWS_EXCEPTION(ds::Error, d.post());
+}
+
+void TestDataSet::firstRowsFirst()
+{
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (1, 'one')");
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (2, 'two')");
+    for (int i = 1; i <= 5; ++i)
+        addItem(i, QStringLiteral("n%1").arg(i), QDate(2020, 1, i * 2), QVariant(), i == 5 ? 2 : 1);
+    DataSet& d = items(false);
+    d.setSelectSql("select * from ITEM where KIND = :KIND order by BORN");
+    d.setFirstRows("select first 2 * from ITEM where KIND = :KIND order by BORN", 2);
+    d.setSortFields({"BORN"});
+    d.setParam("KIND", 1);
+    d.open();
+    d.setParam("KIND", 2); // not reopened: the rows still to read are those of kind 1
+    QVERIFY(!d.hasReadAll());
+    QVERIFY(!d.isLast());
+    d.next();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "n2");
+    QVERIFY(!d.hasReadAll());
+
+    // Filed elsewhere meanwhile, before the current row: the current row stays current.
+    m_direct.execute("INSERT INTO ITEM (ID, NAME, BORN, KIND) VALUES (9, 'early', '2019-01-01', 1)");
+    d.next();
+    QVERIFY(d.hasReadAll());
+    QCOMPARE(names(d), (QStringList{"early", "n1", "n2", "n3", "n4"}));
+    QCOMPARE(d.fieldByName("NAME")->asString(), "n3");
+    d.last();
+    QVERIFY(d.isLast());
+
+    // A save among rows only partly read re-sorts the row among all of them.
+    d.setParam("KIND", 1);
+    d.refresh();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "early");
+    d.fieldByName("BORN")->setValue(QDate(2021, 1, 1));
+    d.post();
+    QCOMPARE(names(d), (QStringList{"n1", "n2", "n3", "n4", "early"}));
+    QCOMPARE(d.currentRow(), 4);
+}
+
 void TestDataSet::modifyUsesOldKey()
 {
     addItem(5, "five");
@@ -622,6 +740,46 @@ void TestDataSet::locate()
     const bool ok = d.locate("NAME", wanted, caseInsensitive, partial);
     QCOMPARE(ok, !found.isEmpty());
     QCOMPARE(d.fieldByName("NAME")->asString(), found.isEmpty() ? QString("Ana") : found);
+}
+
+void TestDataSet::connectingAhead()
+{
+    addItem(1, "a");
+    int before = 0, after = 0, refused = 0;
+    QString password = QStringLiteral("not the password");
+    m_database->beforeConnect = [&](ds::Database& db) {
+        ++before;
+        db.setLogin({TempDatabase::login().user, password});
+    };
+    m_database->afterConnect = [&](ds::Database&) { ++after; };
+    m_database->connectFailed = [&](const fb::Error&) { ++refused; };
+    QSignalSpy connected(m_database.get(), &ds::Database::connected);
+
+    // A refused login made ahead surfaces at the first use, with the server's error; the next use tries
+    // again from the start.
+    m_database->connectAhead();
+    QVERIFY(!m_database->isConnected());
+    DataSet& d = items();
+    QVERIFY_THROWS_EXCEPTION(fb::Error, d.open());
+    QCOMPARE(refused, 1);
+    QCOMPARE(after, 0);
+    password = TempDatabase::login().password;
+    m_database->connectAhead();
+    QCOMPARE(before, 2);
+    d.open();
+    QVERIFY(m_database->isConnected());
+    QCOMPARE(names(d), QStringList{"a"});
+    QCOMPARE(after, 1);
+    QCOMPARE(connected.count(), 1);
+    m_database->connectAhead(); // connected: nothing to do
+    QCOMPARE(before, 2);
+
+    // Disconnecting while attaching ahead leaves nothing attached.
+    m_database->disconnect();
+    m_database->connectAhead();
+    m_database->disconnect();
+    QVERIFY(!m_database->isConnected());
+    QCOMPARE(after, 1);
 }
 
 void TestDataSet::closeSavesPendingAndDisconnectDropsWhatFails()

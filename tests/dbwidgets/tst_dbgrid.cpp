@@ -23,6 +23,7 @@ private slots:
 
     void columnsAreTheVisibleFieldsUnderTheirLabels();
     void rowChangesReachTheModelOneByOne();
+    void rowsNotYetReadAreFetchedByTheView();
     void clickMovesTheDataSetAndARefusedMovePutsTheGridBack();
     void leavingAChangedNewRowForAnotherRowLandsOnTheChosenRow();
     void cellsAreEditedThroughTheFieldsAndLookupsByTheirList();
@@ -125,6 +126,22 @@ void TestDbGrid::rowChangesReachTheModelOneByOne()
     people.close();
     QCOMPARE(resets.size(), 1);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDbGrid::rowsNotYetReadAreFetchedByTheView()
+{
+    const auto people = m_fx.makePeople();
+    people->setSortFields({"ID"});
+    people->setFirstRows("select first 2 * from PERSON order by ID", 2);
+    ds::DataSource source(people.get());
+    dbw::DBGrid grid(&source);
+    people->open();
+    QCOMPARE(grid.model()->rowCount(), 2);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTRY_COMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(grid.model()->index(2, 0).data().toString(), QStringLiteral("Caio"));
+    QCOMPARE(people->currentRow(), 0);
 }
 
 void TestDbGrid::clickMovesTheDataSetAndARefusedMovePutsTheGridBack()

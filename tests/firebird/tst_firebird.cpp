@@ -25,6 +25,11 @@ private slots:
     void missingParameterIsAnError();
     void tooLongTextReportsServerTruncation();
     void preparedStatementsAreReused();
+    void statementCacheIsBounded();
+    void deferredBlobIsReadThroughItsRow();
+    void deferredBlobsReadBackTheirOwnRows_data();
+    void deferredBlobsReadBackTheirOwnRows();
+    void sharedReadsUseOneTransaction();
     void generatorDrawsAreCommittedOnTheirOwn();
     void serverErrorsCarryServerText();
     void wrongPasswordGivesServerText();
@@ -200,6 +205,153 @@ void TestFirebird::preparedStatementsAreReused()
     QCOMPARE(c.preparedStatementCount(), 1);
     c.select("select * from CARATER");
     QCOMPARE(c.preparedStatementCount(), 2);
+}
+
+void TestFirebird::statementCacheIsBounded()
+{
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    c.setStatementLimit(3);
+    auto one = [&](int n) {
+        return c.select(QStringLiteral("select %1 from RDB$DATABASE").arg(n)).rows.value(0).value(0).toInt();
+    };
+    for (int n = 0; n < 5; ++n)
+        QCOMPARE(one(n), n);
+    QCOMPARE(c.preparedStatementCount(), 3);
+    QCOMPARE(one(0), 0); // let go before, prepared again
+    QCOMPARE(c.preparedStatementCount(), 3);
+    c.setStatementLimit(2);
+    QCOMPARE(c.preparedStatementCount(), 2);
+    QCOMPARE(one(0), 0);
+    QCOMPARE(one(4), 4);
+}
+
+namespace {
+
+QString longNote()
+{
+    QString memo;
+    for (int i = 0; memo.size() < 100000; ++i)
+        memo += QStringLiteral("Sessão %1: brincou com o boneco; ação e reação.\n").arg(i);
+    memo.truncate(100000);
+    return memo;
+}
+
+void addSessions(fb::Connection& c, const QString& note)
+{
+    c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'A', '2020-01-01', "
+              "'2021-01-01', 'A')");
+    for (int id : {5, 6, 7})
+        c.execute(
+            "INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (:ID, '2021-03-04', 1, :OBS)",
+            {{"ID", id}, {"OBS", id == 6 ? QVariant() : QVariant(id == 5 ? note : QStringLiteral("7"))}});
+}
+
+} // namespace
+
+void TestFirebird::deferredBlobIsReadThroughItsRow()
+{
+    TempDatabase db;
+    fb::Connection c;
+    fb::Connection other;
+    attached(db, c);
+    attached(db, other);
+    const QString note = longNote();
+    addSessions(c, note);
+    const fb::ResultSet rs = c.select("select * from CONSULTA order by ID", {}, fb::Blobs::Deferred);
+    const int notes = rs.indexOf("OBSERVACOES");
+    QVERIFY(fb::isBlobRef(rs.rows[0][notes]));
+    QVERIFY(rs.rows[1][notes].isNull());
+    const auto ref = rs.rows[0][notes].value<fb::BlobRef>();
+    QVERIFY(ref.isText());
+    QCOMPARE(c.readBlob(ref).toString(), note);
+    QCOMPARE(c.readBlob(rs.rows[2][notes].value<fb::BlobRef>()).toString(), "7");
+
+    // Changed elsewhere since: a late read gives that row's text as it is now, deleted: none.
+    other.execute("UPDATE CONSULTA SET OBSERVACOES = 'changed' WHERE ID = 5");
+    QCOMPARE(c.readBlob(ref).toString(), "changed");
+    other.execute("DELETE FROM CONSULTA WHERE ID = 5");
+    QVERIFY(c.readBlob(ref).isNull());
+    // A deferred blob cannot stand as a parameter: it would write an empty text.
+    QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute("UPDATE CONSULTA SET OBSERVACOES = :T WHERE ID = 7",
+                                                  {{"T", rs.rows[2][notes]}}));
+}
+
+void TestFirebird::deferredBlobsReadBackTheirOwnRows_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("deferred");
+    const QString note = QStringLiteral("<note>");
+    QTest::newRow("whole table") << "select * from CONSULTA where ID in (5, 7)" << QStringList{note, "7"}
+                                 << true;
+    QTest::newRow("without the key") << "select OBSERVACOES from CONSULTA where ID = 5" << QStringList{note}
+                                     << false;
+    // The key of another use of the same table would find the wrong row.
+    QTest::newRow("self join")
+        << "select A.OBSERVACOES, B.ID from CONSULTA A join CONSULTA B on B.ID = A.ID + 2 "
+           "where A.ID = 5"
+        << QStringList{note} << false;
+    QTest::newRow("union of one table") << "select OBSERVACOES, ID from CONSULTA where ID = 5 union all "
+                                           "select OBSERVACOES, ID - 2 from CONSULTA where ID = 7"
+                                        << QStringList{note, "7"} << false;
+    // The second table's rows carry a key of the first table's kind.
+    QTest::newRow("union of two tables") << "select OBSERVACOES, ID from CONSULTA where ID = 5 union all "
+                                            "select OBSERVACOES, ID from REAVALIACAO"
+                                         << QStringList{note, "reassessment"} << true;
+}
+
+void TestFirebird::deferredBlobsReadBackTheirOwnRows()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, deferred);
+    TempDatabase db;
+    fb::Connection c;
+    attached(db, c);
+    const QString note = longNote();
+    addSessions(c, note);
+    c.execute("INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (5, 1, '2021-05-06', "
+              "'reassessment')");
+    const fb::ResultSet rs = c.select(sql, {}, fb::Blobs::Deferred);
+    const int column = rs.indexOf("OBSERVACOES");
+    QCOMPARE(rs.rows.size(), texts.size());
+    QCOMPARE(fb::isBlobRef(rs.rows[0][column]), deferred);
+    for (int r = 0; r < texts.size(); ++r) {
+        const QVariant value = rs.rows[r][column];
+        const QString text =
+            fb::isBlobRef(value) ? c.readBlob(value.value<fb::BlobRef>()).toString() : value.toString();
+        QCOMPARE(text, texts[r] == "<note>" ? note : texts[r]);
+    }
+}
+
+void TestFirebird::sharedReadsUseOneTransaction()
+{
+    TempDatabase db;
+    fb::Connection c;
+    fb::Connection other;
+    attached(db, c);
+    attached(db, other);
+    auto transaction = [&] { return c.select("select CURRENT_TRANSACTION from RDB$DATABASE").rows[0][0]; };
+    auto count = [&] { return c.select("select count(*) from CARATER").rows[0][0].toInt(); };
+    QVariant shared;
+    {
+        const fb::SharedReads reads(c);
+        shared = transaction();
+        other.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, 'a')");
+        QCOMPARE(count(), 1); // committed just before: seen
+        c.execute("INSERT INTO CARATER (ID, CARATER) VALUES (2, 'b')");
+        QCOMPARE(count(), 2); // writes keep their own transactions
+        QVERIFY_THROWS_EXCEPTION(fb::Error, c.select("select * from NO_SUCH_TABLE"));
+        {
+            const fb::SharedReads nested(c);
+            QCOMPARE(transaction(), shared);
+        }
+        QCOMPARE(transaction(), shared);
+    }
+    QVERIFY(transaction() != shared);
+    QVERIFY(transaction() != transaction());
 }
 
 void TestFirebird::generatorDrawsAreCommittedOnTheirOwn()

@@ -28,6 +28,8 @@ private slots:
     void matching_data();
     void matching();
     void listMatchesStopAtTheLimitAndKeepListOrder();
+    void upperCaseAsTheLocaleMakesIt_data();
+    void upperCaseAsTheLocaleMakesIt();
 
     void completion_data();
     void completion();
@@ -163,6 +165,25 @@ void TestLocalizar::listMatchesStopAtTheLimitAndKeepListOrder()
     QCOMPARE(searchmatch::matches(kNames, "NA", true, false, 7), (QList<int>{2, 3, 5, 10}));
     // Upper-casing that lengthens the text keeps positions in the entry's own characters.
     QCOMPARE(searchmatch::occurrence(QString::fromUtf8("straße nova"), "NOVA", false), 7);
+}
+
+void TestLocalizar::upperCaseAsTheLocaleMakesIt_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"pt_BR", "en_US", "de_DE", "tr_TR", "lt_LT", "C"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLocalizar::upperCaseAsTheLocaleMakesIt()
+{
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    for (const char* text : {"joão da conceição", "straße", "ﬁm", "istanbul ı i", "Ĳssel", "ǆ", "ŉ", "µ"}) {
+        const QString entry = QString::fromUtf8(text);
+        QCOMPARE(searchmatch::comparable(entry, false), QLocale().toUpper(entry));
+    }
+    QLocale::setDefault(before);
 }
 
 void TestLocalizar::completion_data()

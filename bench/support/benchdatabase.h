@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tools/demodata.h"
+
+#include <QString>
+
+// A demo database for benchmarks, made once and kept between runs in $LUDORA_BENCH_DB_DIR (default
+// /tmp/ludora-bench-db), in a folder of its own named after what it holds: the program's database file
+// "ludora.fdb" filled by the demo-data generator. A folder left half made is made again.
+class BenchDatabase
+{
+public:
+    BenchDatabase(const QString& name, const DemoOptions& options);
+
+    QString folder() const { return m_folder; }
+    QString file() const;
+    QString connectString() const { return QStringLiteral("localhost:") + file(); }
+
+    // The patients' database of the start and search benchmarks: `patients` patients with two sessions
+    // each (none: the lookup tables alone).
+    static BenchDatabase withPatients(int patients);
+
+private:
+    QString m_folder;
+};

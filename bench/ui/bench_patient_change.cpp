@@ -1,0 +1,122 @@
+// A change of patient as the therapist feels it: the data module reopens the nine detail selects and
+// the main window shows the new patient (painted), at 20, 100 and 300 sessions per patient over 10,000
+// patients. The floor, measured in the same run, is the physical one: nine one-row selects in one open
+// read-committed transaction through the bare client API. Run with the login in the environment
+// (scripts/common.sh load_credentials).
+#include "bench/support/bareclient.h"
+#include "bench/support/benchdatabase.h"
+#include "bench/support/benchtiming.h"
+#include "data/dmodule.h"
+#include "tests/support/tempdatabase.h"
+#include "ui/ludoraapplication.h"
+#include "ui/main_tarn.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+constexpr int kPatients = 10000;
+
+// Patients 1 to 10 have 100 sessions, 11 to 20 have 300, all others 20.
+int sessionsOf(int patientIndex)
+{
+    return patientIndex < 10 ? 100 : patientIndex < 20 ? 300 : 20;
+}
+
+struct Patient
+{
+    int id = 0;
+    int row = 0;     // in the patient dataset's order
+    int session = 0; // the first session's number, for the toys
+};
+
+// The program's own nine selects, each cut to its first row.
+const char* const kFloorSelects[] = {
+    "select first 1 * from PAIS where PACIENTE = ? and TIPO = 'P'",
+    "select first 1 * from PAIS where PACIENTE = ? and TIPO = 'M'",
+    "select first 1 * from IRMAO where PACIENTE = ?",
+    "select first 1 * from CONSULTA where PACIENTE = ? order by DATA, HORA",
+    "select first 1 * from BRINQUEDO_NA_CONSULTA where CONSULTA = ?",
+    "select first 1 * from REAVALIACAO where PACIENTE = ?",
+    "select first 1 * from INDICACAO where PACIENTE = ?",
+    "select first 1 * from ORIENTACAO where PACIENTE = ?",
+    "select first 1 * from HISTORICO where PACIENTE = ?",
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TLudoraApplication app(argc, argv);
+    // An optional argument: the samples of each figure (fewer for a run under a profiler).
+    const int samples = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 25;
+    DemoOptions options;
+    options.patients = kPatients;
+    options.sessionsOf = sessionsOf;
+    options.today = QDate(2026, 1, 15);
+    const BenchDatabase db(QStringLiteral("patients-10k-sessions-20-100-300"), options);
+    const fb::Login login = TempDatabase::login();
+
+    Tdm dm(db.folder());
+    TfrmTarn window(dm);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the main window was not shown");
+
+    QHash<int, int> rowOf;
+    for (int row = 0; row < dm.qryPaciente.rowCount(); ++row)
+        rowOf.insert(int(dm.qryPacienteID->value(row).toLongLong()), row);
+    auto patient = [&](int id) {
+        Patient p{id, rowOf.value(id), 0};
+        dm.qryPaciente.moveTo(p.row);
+        p.session = int(dm.qryConsultaID->asInteger());
+        return p;
+    };
+
+    Tdm plain(db.folder()); // the same data module with no window on it
+    plain.qryPaciente.open();
+
+    BareClient bare(db.connectString().toLocal8Bit(), login.user.toUtf8(), login.password.toUtf8());
+    std::vector<int> floorStatements;
+    for (const char* sql : kFloorSelects)
+        floorStatements.push_back(bare.prepare(sql));
+    bare.begin(); // and left open: the floor starts no transaction of its own
+
+    bench::printTitle(QStringLiteral("Change of patient, %1 patients").arg(kPatients));
+    struct Case
+    {
+        int sessions;
+        int firstId;
+    };
+    for (const Case& c : {Case{20, 101}, Case{100, 1}, Case{300, 11}}) {
+        const Patient a = patient(c.firstId);
+        const Patient b = patient(c.firstId + 1);
+        bool toA = true;
+        auto change = [&](Tdm& module, bool paint) {
+            module.qryPaciente.moveTo((toA ? a : b).row);
+            toA = !toA;
+            if (paint)
+                QCoreApplication::processEvents();
+        };
+        bool floorToA = true;
+        auto floor = [&] {
+            const Patient& p = floorToA ? a : b;
+            floorToA = !floorToA;
+            for (size_t i = 0; i < floorStatements.size(); ++i)
+                bare.run(floorStatements[i], {i == 4 ? p.session : p.id});
+        };
+        const bench::Pair withWindow = bench::timePair(
+            samples, 20, [&] { change(dm, true); }, floor);
+        bench::printFigure(
+            QStringLiteral("change of patient, %1 sessions, window refresh included").arg(c.sessions),
+            withWindow, QStringLiteral("<= 1.5x"));
+        const bench::Pair dataOnly = bench::timePair(
+            samples, 20, [&] { change(plain, false); }, floor);
+        bench::printFigure(QStringLiteral("  the data module alone (no window), %1 sessions").arg(c.sessions),
+                           dataOnly);
+    }
+    bare.commit();
+    return 0;
+}
