@@ -157,6 +157,12 @@ void runRequest(const Request& request, const QString& programFolder)
     Tdm dm(programFolder);
     try {
         dm.qryPaciente.open();
+    } catch (const ds::Abort&) {
+        // Nobody can be asked here: no password at hand, or the server refused the one given.
+        throw Failure{NoDatabase,
+                      QStringLiteral("cannot log in to the database: no password was given or the "
+                                     "server refused it (set ISC_PASSWORD, or let the program keep "
+                                     "it in the keyring)")};
     } catch (const std::exception& e) {
         throw Failure{NoDatabase,
                       QStringLiteral("cannot open the database: %1").arg(QString::fromUtf8(e.what()))};

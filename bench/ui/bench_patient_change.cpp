@@ -14,6 +14,13 @@
 #include <QHash>
 #include <QTest>
 
+// The data module's connection, to count the requests a change of patient makes.
+class TdmAccess
+{
+public:
+    static fb::Connection& connection(Tdm& dm) { return dm.ZConnection1.connection(); }
+};
+
 namespace {
 
 constexpr int kPatients = 10000;
@@ -112,10 +119,28 @@ int main(int argc, char** argv)
         bench::printFigure(
             QStringLiteral("change of patient, %1 sessions, window refresh included").arg(c.sessions),
             withWindow, QStringLiteral("<= 1.5x"));
+        const bench::Pair noPaint = bench::timePair(
+            samples, 20, [&] { change(dm, false); }, floor);
+        bench::printFigure(
+            QStringLiteral("  the window's controls updated, not painted, %1 sessions").arg(c.sessions),
+            noPaint);
         const bench::Pair dataOnly = bench::timePair(
             samples, 20, [&] { change(plain, false); }, floor);
         bench::printFigure(QStringLiteral("  the data module alone (no window), %1 sessions").arg(c.sessions),
                            dataOnly);
+        auto requestsOfOneChange = [&](Tdm& module, bool paint) {
+            // There and back: the module may already stand on either patient.
+            const qint64 before = TdmAccess::connection(module).statementsRun();
+            change(module, paint);
+            change(module, paint);
+            return (TdmAccess::connection(module).statementsRun() - before) / 2;
+        };
+        bench::printValue(
+            QStringLiteral("  requests to the server in one change, %1 sessions").arg(c.sessions),
+            QStringLiteral("%1 with the window, %2 without, floor %3")
+                .arg(requestsOfOneChange(dm, true))
+                .arg(requestsOfOneChange(plain, false))
+                .arg(floorStatements.size()));
     }
     bare.commit();
     return 0;

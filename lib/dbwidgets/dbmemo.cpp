@@ -73,17 +73,18 @@ void DBMemo::showText()
     QString text;
     // The text may still lie on the server: a failed read leaves the memo empty and closed to typing.
     if (m_loaded && runReporting([&] { text = m_link->displayText(); })) {
-        if (text != toPlainText())
-            setPlainText(text);
         setReadOnly(!m_link->canModify());
-    } else if (m_loaded) {
-        setPlainText(QString());
+    } else if (!m_loaded) {
+        const ds::Field* f = m_link->field();
+        text = f ? QStringLiteral("(%1)").arg(f->displayLabel()) : QString();
         setReadOnly(true);
     } else {
-        const ds::Field* f = m_link->field();
-        setPlainText(f ? QStringLiteral("(%1)").arg(f->displayLabel()) : QString());
         setReadOnly(true);
     }
+    // Laying the text out again costs far more than comparing it: a change of patient shows the same
+    // caption over and over.
+    if (text != toPlainText())
+        setPlainText(text);
     m_showing = false;
 }
 

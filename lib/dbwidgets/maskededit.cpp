@@ -32,8 +32,11 @@ void MaskedEditBehaviour::setStoredText(const QString& stored)
 {
     m_reference = stored;
     m_modified = false;
+    const QString shown = m_mask.shownText(stored);
+    if (shown == m_edit->text() && !m_edit->isModified())
+        return; // setting the same text again lays it out again, for nothing
     m_settingText = true;
-    m_edit->setText(m_mask.shownText(stored));
+    m_edit->setText(shown);
     m_settingText = false;
 }
 

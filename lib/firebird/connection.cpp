@@ -335,6 +335,7 @@ struct Connection::Impl
     QHash<QString, TableKey> tableKeys;
     ITransaction* sharedRead = nullptr;
     int sharedReadHolders = 0;
+    qint64 statementsRun = 0;
     std::vector<unsigned char> readTpb = transactionBlock(true);
     std::vector<unsigned char> writeTpb = transactionBlock(false);
 
@@ -913,6 +914,7 @@ ResultSet Connection::select(const QString& sql, const Params& params, Blobs blo
 void Connection::select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs)
 {
     d->requireAttached();
+    ++d->statementsRun;
     guarded([&](ThrowStatusWrapper& st) {
         return d->reading(st, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
@@ -946,6 +948,7 @@ QVariant Connection::readBlob(const BlobRef& blob, bool* unchanged)
     if (!source)
         return {};
     d->requireAttached();
+    ++d->statementsRun;
     Params key;
     for (int k = 0; k < blob.key().size(); ++k)
         key.set(QStringLiteral("K%1").arg(k), blob.key()[k]);
@@ -973,6 +976,7 @@ QVariant Connection::readBlob(const BlobRef& blob, bool* unchanged)
 qint64 Connection::execute(const QString& sql, const Params& params)
 {
     d->requireAttached();
+    ++d->statementsRun;
     bool ddl = false;
     struct ForgetDdl
     {
@@ -1084,6 +1088,11 @@ void Connection::executeScript(const QString& script)
     for (const QString& statement : splitScript(script))
         if (!skipped.match(statement).hasMatch())
             execute(statement);
+}
+
+qint64 Connection::statementsRun() const
+{
+    return d->statementsRun;
 }
 
 int Connection::preparedStatementCount() const

@@ -83,6 +83,8 @@ public:
     // statement commits on its own.
     void executeScript(const QString& script);
 
+    // Selects, blob reads and other statements run so far: what a benchmark counts as requests.
+    qint64 statementsRun() const;
     int preparedStatementCount() const;
     // At least 2; statements beyond it are released, least recently used first, and prepared again
     // when next run.

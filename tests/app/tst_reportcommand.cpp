@@ -228,17 +228,29 @@ void TestReportCommand::binaryHelpArgumentsAndLogin()
     QCOMPARE(ludora.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(ludora.readAllStandardError()).count('\n'), 1);
 
-    // No database next to the binary, or a refused login: the database failure's own code.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ISC_PASSWORD", "not-the-password");
-    ludora.setProcessEnvironment(environment);
-    ludora.start(LUDORA_BINARY, {"--report", "ficha", "--patient", "1", "--pdf", pdfPath("login")});
-    QVERIFY(ludora.waitForFinished(30000));
-    QCOMPARE(ludora.exitCode(), 4);
-    const QString err = QString::fromUtf8(ludora.readAllStandardError());
-    QVERIFY2(err.startsWith("ludora: cannot open the database") && err.count('\n') == 1, qPrintable(err));
-    QVERIFY(!err.contains("not-the-password"));
-    QVERIFY(!QFile::exists(pdfPath("login")));
+    // No database next to the binary, a refused login, or no password at all (nobody to ask): the
+    // database failure's own code and one line.
+    struct LoginCase
+    {
+        const char* name;
+        const char* password; // nullptr: none in the environment
+    };
+    for (const LoginCase& c : {LoginCase{"wrong", "not-the-password"}, LoginCase{"none", nullptr}}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("ISC_PASSWORD");
+        if (c.password)
+            environment.insert("ISC_PASSWORD", c.password);
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"); // no keyring to ask
+        ludora.setProcessEnvironment(environment);
+        const QString pdf = pdfPath(QString::fromLatin1(c.name));
+        ludora.start(LUDORA_BINARY, {"--report", "ficha", "--patient", "1", "--pdf", pdf});
+        QVERIFY(ludora.waitForFinished(30000));
+        const QString err = QString::fromUtf8(ludora.readAllStandardError());
+        QVERIFY2(ludora.exitCode() == 4, qPrintable(err));
+        QVERIFY2(err.startsWith("ludora: cannot ") && err.count('\n') == 1, qPrintable(err));
+        QVERIFY(!err.contains("not-the-password"));
+        QVERIFY(!QFile::exists(pdf));
+    }
 }
 
 QTEST_MAIN(TestReportCommand)

@@ -1,0 +1,86 @@
+// Reports built from the database: the referrals of a patient with 1,000 referrals (query and layout;
+// goal under 200 ms), and the whole file of a patient with 200 sessions written to PDF.
+#include "app/reportcommand.h"
+#include "data/dmodule.h"
+#include "tests/support/tempdatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+struct Fixture
+{
+    std::unique_ptr<TempDatabase> db;
+    std::unique_ptr<Tdm> dm;
+    QTemporaryDir output;
+
+    static Fixture& instance()
+    {
+        static Fixture f = [] {
+            Fixture made;
+            made.db = std::make_unique<TempDatabase>(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+            fb::Connection c;
+            c.attach(made.db->connectString(), TempDatabase::login());
+            c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'Ana Souza', "
+                      "'2001-06-01', '2007-05-10', 'A')");
+            for (int i = 0; i < 1000; ++i)
+                c.execute(
+                    "INSERT INTO INDICACAO (ID, PACIENTE, DATA, INDICACAO, OBSERVACOES) VALUES (:ID, 1, "
+                    ":D, 'Fonoaudiologia', 'Encaminhada para avaliacao e acompanhamento semanal')",
+                    {{"ID", 1000 + i}, {"D", QDate(2005, 1, 1).addDays(i)}});
+            for (int i = 0; i < 200; ++i)
+                c.execute(
+                    "INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES (:ID, :D, '10:00', "
+                    "1, 'Brincou com a casinha e falou da escola')",
+                    {{"ID", 5000 + i}, {"D", QDate(2005, 1, 1).addDays(7 * i)}});
+            made.dm = std::make_unique<Tdm>(made.db->folder());
+            made.dm->qryPaciente.open();
+            made.dm->Periodo = {ds::toDayCount(QDate(1900, 1, 1)), ds::toDayCount(QDate(2100, 12, 31))};
+            return made;
+        }();
+        return f;
+    }
+};
+
+void BM_ReferralsReport1000(benchmark::State& state)
+{
+    Tdm& dm = *Fixture::instance().dm;
+    for (auto _ : state) {
+        const ludora::report::BuiltReport built = dm.PrintIndicacao();
+        benchmark::DoNotOptimize(built.pages.size());
+    }
+}
+
+void BM_WholeFilePdf200Sessions(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    const QString pdf = f.output.filePath("all.pdf");
+    QString messages;
+    QTextStream out(&messages);
+    for (auto _ : state) {
+        if (reportcommand::run({"ludora", "--report", "all", "--patient", "1", "--pdf", pdf}, out, out,
+                               f.db->folder()) != 0)
+            state.SkipWithError(qPrintable(messages));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReferralsReport1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFilePdf200Sessions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
