@@ -152,6 +152,9 @@ void Tdm::setUpReports()
     });
     for (ds::DataSet* d : {&qryRelFicha, &qryRelHistorico})
         d->beforeOpen = [this](ds::DataSet& s) { qryRelFichaBeforeOpen(s); };
+    // A report prints every row's text: one read with the rows, not one request a row.
+    for (ds::DataSet* d : {&qryRelSessao, &qryRelReavaliacao, &qryRelIndicacao, &qryRelOrientacoes})
+        d->setMemosReadWithRows(true);
 }
 
 // ---- query reactions ------------------------------------------------------------------------------------

@@ -228,7 +228,7 @@ void DataSet::readAll()
     FetchedRows fetched([this](const QVector<fb::Column>& columns) {
         return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
     });
-    m_database.connection().select(m_selectSql, params, fetched, fb::Blobs::Deferred);
+    m_database.connection().select(m_selectSql, params, fetched, m_blobs);
     QVector<QVector<QVariant>> rows = std::move(fetched.rows);
     sortRows(rows);
 
@@ -285,7 +285,7 @@ void DataSet::open()
     connection.select(firstRows     ? m_firstSql
                       : isPartial() ? m_listSql
                                     : m_selectSql,
-                      params, fetched, fb::Blobs::Deferred);
+                      params, fetched, m_blobs);
     m_openParams = m_params;
     m_allRead = !firstRows || fetched.rows.size() < m_firstCount;
 
@@ -328,7 +328,7 @@ void DataSet::loadRow(int row) const
     FetchedRows fetched([this](const QVector<fb::Column>& columns) {
         return fb::RowSink::Layout{fieldPlaces(columns), fieldCount()};
     });
-    m_database.connection().select(m_rowSql, key, fetched, fb::Blobs::Deferred);
+    m_database.connection().select(m_rowSql, key, fetched, m_blobs);
     // Gone since the list was read: its other values are empty (a save then finds no row to change).
     QVector<QVariant> whole = fetched.rows.isEmpty() ? QVector<QVariant>(fieldCount()) : fetched.rows.first();
     for (int f = 0; f < fieldCount(); ++f)

@@ -132,6 +132,9 @@ public:
     // A dataset that holds at most one row (a key of its own parameters): a row can be added only while
     // it is empty and not already adding one.
     void setSingleRow(bool single) { m_singleRow = single; }
+    // Memos read with their rows, for a dataset whose every row is shown at once (a report); by default
+    // a memo is read when first needed.
+    void setMemosReadWithRows(bool withRows) { m_blobs = withRows ? fb::Blobs::Read : fb::Blobs::Deferred; }
     bool canAddRow() const { return isActive() && !(m_singleRow && (!isEmpty() || isEditing())); }
 
     // Operations; failures throw ds::Error or fb::Error, deliberate stops ds::Abort.
@@ -256,6 +259,7 @@ private:
     mutable QVector<QVariant> m_buffer;
     int m_current = -1;
     bool m_singleRow = false;
+    fb::Blobs m_blobs = fb::Blobs::Deferred;
     QVector<QVariant> m_newRowStart; // the row being inserted, as it started
     State m_state = State::Inactive;
     bool m_modified = false;
