@@ -441,7 +441,7 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
             this,
             QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(reason));
     };
-    if (m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
+    if (!m_unattended && m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
         event->ignore();
         return;
     }
