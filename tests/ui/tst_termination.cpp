@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
 
+    void signalSavesWhatItCanAndTheNextStartPutsTheRestBack_data();
     void signalSavesWhatItCanAndTheNextStartPutsTheRestBack();
     void restoredEditStillRefusesAChangeMadeElsewhere_data();
     void restoredEditStillRefusesAChangeMadeElsewhere();
@@ -95,8 +96,17 @@ bool TestTermination::anyRowPending() const
     return false;
 }
 
+void TestTermination::signalSavesWhatItCanAndTheNextStartPutsTheRestBack_data()
+{
+    QTest::addColumn<int>("termination");
+    QTest::newRow("SIGTERM") << SIGTERM; // the client library answers these two itself
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 void TestTermination::signalSavesWhatItCanAndTheNextStartPutsTheRestBack()
 {
+    QFETCH(int, termination);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(LUDORA_TERMINATION_CHILD, {db->folder(), m_recoveryFolder->path(), "3"});
@@ -104,7 +114,7 @@ void TestTermination::signalSavesWhatItCanAndTheNextStartPutsTheRestBack()
     while (!said.contains("ready") && child.waitForReadyRead(60000))
         said += child.readAllStandardOutput();
     QVERIFY2(said.contains("ready"), said.constData());
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(child.processId()), termination), 0);
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
