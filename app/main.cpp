@@ -9,6 +9,7 @@
 #include "ui/main_tarn.h"
 #include "ui/passworddialog.h"
 #include "ui/sobre.h"
+#include "ui/terminationwatcher.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
     installDialogPrompts();
+    // Before the first attachment, so that the client library's own handling is refused from its start.
+    TerminationWatcher termination;
 
     Tdm dm;
     dm.loginSettings().setAskPassword([](const QString& user) -> std::optional<LoginSettings::Answer> {
@@ -65,8 +68,19 @@ int main(int argc, char** argv)
         TfrmSobre about(frmTarn.isVisible() ? &frmTarn : nullptr);
         about.exec();
     };
+    // A termination signal or the end of the desktop session closes as the window's close does, without
+    // questions: what cannot be saved is kept for the next start.
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &frmTarn,
+                     &TfrmTarn::CloseUnattended);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &frmTarn, &TfrmTarn::CloseUnattended);
+    QObject::connect(&frmTarn, &TfrmTarn::closedUnattended, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     frmTarn.ShowAfterAbout();
-    // Once the window stands: offer a backup when the last verified one is too old.
-    QTimer::singleShot(0, &frmTarn, [&frmTarn] { frmTarn.backupCommands().offerBackupIfDue(); });
+    // Once the window stands: first the changes an unattended close kept, then a backup when the last
+    // verified one is too old.
+    QTimer::singleShot(0, &frmTarn, [&frmTarn] {
+        frmTarn.OfferRecovery();
+        frmTarn.backupCommands().offerBackupIfDue();
+    });
     return app.exec();
 }

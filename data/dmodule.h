@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/loginsettings.h"
 #include "data/periodo.h"
+#include "data/recoveryfile.h"
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
 #include "lib/dataset/datasource.h"
@@ -79,6 +80,21 @@ public:
     // nothing is left to lose).
     QList<Unsaved> SettlePending(const DiscardQuestion& discard);
     LoginSettings& loginSettings() { return m_login; }
+
+    // Rows kept for the next start when the program is closed without anyone to ask (a termination
+    // signal, the end of the desktop session). The folder is the user's own data folder unless set.
+    void setRecoveryFolder(const QString& folder) { m_recoveryFolder = folder; }
+    RecoveryFile recoveryFile() const;
+    // Writes every row still being edited or inserted (SettlePending first) to this database's recovery
+    // file, with the current patient's number and name and each row's reason: nothing pending writes
+    // nothing. Throws ds::Error when the file cannot be written.
+    void KeepPending(const QList<Unsaved>& unsaved);
+    // The patient a recovery file's rows belong to: its number (0: a new patient) and name.
+    static QString RecoveryPatientName(const QJsonObject& content);
+    // Goes to the patient of a recovery file's content and puts its rows back into their datasets in Edit
+    // or Insert state, all of them or none: throws ds::Error, with nothing applied, when the content
+    // cannot be read, the patient is no longer there or a row would land on another record.
+    void RestorePending(const QJsonObject& content);
     // Where the database lies: the settings "database/host" (default this machine) and "database/path"
     // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
@@ -264,6 +280,7 @@ private:
     void setUpFollowUps();
 
     QString m_programFolder;
+    QString m_recoveryFolder;
     LoginSettings m_login;
     NotesRefresh* m_notes = nullptr;
     Clock m_clock = systemClock();

@@ -1,5 +1,6 @@
 #include "ui/main_tarn.h"
 
+#include "lib/dataset/dberror.h"
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/errors.h"
 #include "lib/interaction/prompts.h"
@@ -441,7 +442,7 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
             this,
             QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(reason));
     };
-    if (m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
+    if (!m_unattended && m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
         event->ignore();
         return;
     }
@@ -450,4 +451,67 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
     tmrObs.stop();
     m_dm.Disconnect();
     event->accept();
+}
+
+// ---- unattended close, and its rows put back at the next start ----------------------------------------
+
+void TfrmTarn::CloseUnattended()
+{
+    if (m_unattended)
+        return;
+    m_unattended = true;
+    // A question left open is answered as its dialog's close answers it: nothing waits for a user who is
+    // gone. The close itself runs once the code that asked has gone on.
+    bool asking = false;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        asking = true;
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    if (asking)
+        QTimer::singleShot(0, this, &TfrmTarn::FinishUnattendedClose);
+    else
+        FinishUnattendedClose();
+}
+
+void TfrmTarn::FinishUnattendedClose()
+{
+    if (m_dm.Connected()) {
+        const QList<Tdm::Unsaved> unsaved = m_dm.SettlePending([](const QString&) { return false; });
+        if (!unsaved.isEmpty()) {
+            try {
+                m_dm.KeepPending(unsaved);
+            } catch (const std::exception& e) {
+                qCritical("Unsaved changes are lost: %s", qPrintable(ds::userMessage(e).text));
+            }
+        }
+    }
+    close();
+    emit closedUnattended();
+}
+
+void TfrmTarn::OfferRecovery()
+{
+    if (!m_dm.Connected())
+        return; // asked again at a start that reaches the data
+    const RecoveryFile file = m_dm.recoveryFile();
+    if (!file.exists())
+        return;
+    try {
+        const QJsonObject content = file.read();
+        const QString question = QStringLiteral("Ludora was closed with unsaved changes of %1: restore them?")
+                                     .arg(Tdm::RecoveryPatientName(content));
+        if (!prompts::yesNo(this, question, true)) {
+            const QString aside = file.setAside(QStringLiteral(".discarded"));
+            prompts::message(this, QStringLiteral("The unsaved changes are kept in %1.").arg(aside));
+            return;
+        }
+        m_dm.RestorePending(content);
+        file.setAside(QStringLiteral(".restored"));
+    } catch (const std::exception& e) {
+        const ds::UserMessage message = ds::userMessage(e);
+        prompts::error(this, message.text + QStringLiteral("\n\nThey are kept in %1.").arg(file.path()),
+                       message.detail);
+    }
 }

@@ -65,7 +65,17 @@ public:
 
     // The start: the About box once, modally, then the window shows.
     void ShowAfterAbout();
+    // At the start, after the login: offers to put back the rows an unattended close kept.
+    void OfferRecovery();
+    // The close when nobody can be asked (a termination signal, the end of the desktop session): saves
+    // what can be saved, keeps the rest in the recovery file, then closes the window and says so. Runs
+    // once; with a question open, the question is closed first and the rest follows from the event loop.
+    void CloseUnattended();
 
+signals:
+    void closedUnattended();
+
+public:
     // Recomputes the date tool-tips of the page in front (the pointer came onto another control).
     void ApplicationEvents1Hint();
 
@@ -91,6 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool m_unattended = false;
+    void FinishUnattendedClose();
     void FormCreate();
     void TabSet1Change(int index);
     void tmrObsTimer();

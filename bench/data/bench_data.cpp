@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -95,6 +96,36 @@ void BM_OpenTenThousandRowsSorted(benchmark::State& state)
     state.counters["rows"] = 10000;
 }
 
+// A patient's save as the program makes it, with the check that the row is still as it was read and
+// without it, interleaved so that both see the same server and cache: `ratio` is the first's time over
+// the second's (goal: at most 1.1).
+void BM_SaveConflictCheckRatio(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    Tdm dm(f.db->folder());
+    dm.Connect();
+    dm.qryPaciente.open();
+    dm.qryPaciente.locate(QStringLiteral("ID"), 17);
+    int n = 0;
+    const auto save = [&](bool checked) {
+        dm.qryPaciente.setConflictCheck(checked);
+        QElapsedTimer timer;
+        timer.start();
+        dm.qryPacienteNOME->setValue(QStringLiteral("Benchmark %1").arg(++n % 2));
+        dm.qryPaciente.post();
+        return timer.nsecsElapsed();
+    };
+    qint64 checked = 0;
+    qint64 unchecked = 0;
+    save(true); // the first save reads every row and prepares the statements
+    save(false);
+    for (auto _ : state) {
+        checked += save(true);
+        unchecked += save(false);
+    }
+    state.counters["ratio"] = unchecked > 0 ? double(checked) / double(unchecked) : 0.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_PreparedRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -102,6 +133,7 @@ BENCHMARK(BM_FreshPrepareRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneratorDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConnectWithUpgradeCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenTenThousandRowsSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveConflictCheckRatio)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {

@@ -800,7 +800,7 @@ void DataSet::refuseConflict(const QString& sql, const fb::Params& params, Write
 qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, WriteOperation op)
 {
     try {
-        if (op == WriteOperation::Insert)
+        if (op == WriteOperation::Insert || !m_conflictCheck)
             return m_database.connection().execute(sql, params);
         const qint64 changed = m_database.connection().execute(unchangedSinceRead(sql), params);
         if (changed == 0)
@@ -927,6 +927,73 @@ void DataSet::remove()
     emit currentChanged(m_current);
     if (afterScroll)
         afterScroll(*this);
+}
+
+// ---- pending rows kept outside -------------------------------------------------------------------
+
+DataSet::Pending DataSet::pending() const
+{
+    Pending row;
+    if (!isEditing())
+        return row;
+    row.state = m_state;
+    for (auto it = m_openParams.cbegin(); it != m_openParams.cend(); ++it)
+        row.params.insert(it.key(), it.value());
+    // A memo still on the server that cannot be read now (the connection is gone) was not typed in: it
+    // is left out, and the row takes it from the table again when put back.
+    const auto keep = [](QVariantMap& into, const QString& name, const std::function<QVariant()>& read) {
+        try {
+            into.insert(name, read());
+        } catch (const std::exception&) {
+        }
+    };
+    for (const auto& f : m_fields) {
+        if (f->isLookup())
+            continue;
+        const int i = f->index();
+        keep(row.values, f->fieldName(), [&] { return bufferValue(i); });
+        if (m_state == State::Edit)
+            keep(row.asRead, f->fieldName(), [&] { return storedValue(m_current, i); });
+    }
+    return row;
+}
+
+void DataSet::restore(const Pending& row)
+{
+    requireActive();
+    checkBrowseMode();
+    if (row.state == State::Edit) {
+        const QStringList keys = keyFields();
+        if (keys.isEmpty())
+            throw Error(QStringLiteral("%1 cannot find a row by its key").arg(m_name));
+        const auto sameKey = [&](int r) {
+            for (const QString& key : keys) {
+                const Field* f = fieldByName(key);
+                if (!sameValue(storedValue(r, f->index()), coerce(f->type(), row.asRead.value(key))))
+                    return false;
+            }
+            return true;
+        };
+        readAll();
+        int found = -1;
+        for (int r = 0; r < int(m_rows.size()) && found < 0; ++r)
+            if (sameKey(r))
+                found = r;
+        if (found < 0)
+            throw Error(QStringLiteral("This record was deleted at another workstation since it was typed."));
+        moveTo(found);
+        edit();
+        for (const auto& f : m_fields)
+            if (!f->isLookup() && row.asRead.contains(f->fieldName()))
+                m_rows[m_current][f->index()] = coerce(f->type(), row.asRead.value(f->fieldName()));
+    } else if (row.state == State::Insert) {
+        append();
+    } else {
+        throw Error(QStringLiteral("%1: a row to put back is either edited or new").arg(m_name));
+    }
+    for (const auto& f : m_fields)
+        if (!f->isLookup() && row.values.contains(f->fieldName()))
+            setFieldValue(*f, row.values.value(f->fieldName()));
 }
 
 // ---- values ---------------------------------------------------------------------------------------

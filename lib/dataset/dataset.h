@@ -88,9 +88,14 @@ public:
     // Reads every row where only the first ones were read.
     void readAll();
     void setWriteStatements(const WriteStatements& statements) { m_write = statements; }
+    // A modify or delete finds its row only as it was read, refusing one changed elsewhere since (on by
+    // default). Off only where a benchmark measures what that costs.
+    void setConflictCheck(bool on) { m_conflictCheck = on; }
     const WriteStatements& writeStatements() const { return m_write; }
     void setSortFields(const QStringList& fields) { m_sortFields = fields; }
     const QStringList& sortFields() const { return m_sortFields; }
+    // The fields that find a row (the OLD_ parameters of the delete statement).
+    QStringList keyFields() const;
     void setSequence(Sequence* sequence) { m_sequence = sequence; }
     Sequence* sequence() const { return m_sequence; }
     // Fixed fields, created now and kept across openings. A dataset without fixed fields builds them
@@ -160,7 +165,7 @@ public:
     void remove();
     // Saves a pending row (the common before-close reaction, and before leaving a row).
     void savePending();
-    // Leaves the row as rule 3 says: saves it if set, else drops a new row or ends the edit.
+    // Leaves the current row: saves it if set, else drops a new row or ends the edit.
     void checkBrowseMode();
 
     // Row access without moving
@@ -170,6 +175,23 @@ public:
     // Used by Field
     void setFieldValue(Field& field, const QVariant& value);
     QVariant lookupValue(const Field& field, int row) const;
+
+    // A row being edited or inserted as it stands, to be kept outside the program and put back later.
+    // `asRead` holds an edited row's values as it was read: its save still requires the table to hold
+    // them. `params` are the select's parameters the rows were read with.
+    struct Pending
+    {
+        State state = State::Inactive;
+        QVariantMap params;
+        QVariantMap values;
+        QVariantMap asRead;
+    };
+    // The current row while editing or inserting (memos read in); state Inactive when there is none.
+    Pending pending() const;
+    // Puts a row back in Edit or Insert state. An edited row is found by its key as read (an Error when
+    // it is no longer there) and keeps the values it was read with, so that its save refuses a row
+    // changed elsewhere meanwhile; a new row starts as any new row does, then takes the values.
+    void restore(const Pending& row);
 
     // Closes the dataset without the before-close reaction, losing a pending row (disconnect).
     void forceClose();
@@ -217,7 +239,6 @@ private:
     void resortCurrent();
     void sortAll();
     void sortRows(QVector<QVector<QVariant>>& rows) const;
-    QStringList keyFields() const;
     int compareRows(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     void requireActive() const;
     // The value as read or last written, a blob left on the server read in first.
@@ -260,6 +281,7 @@ private:
     int m_current = -1;
     bool m_singleRow = false;
     fb::Blobs m_blobs = fb::Blobs::Deferred;
+    bool m_conflictCheck = true;
     QVector<QVariant> m_newRowStart; // the row being inserted, as it started
     State m_state = State::Inactive;
     bool m_modified = false;
