@@ -122,14 +122,8 @@ void Tdm::qryPacienteBeforeScroll(ds::DataSet&)
 void Tdm::qryPacienteAfterScroll(ds::DataSet&)
 {
     const ds::ReadTogether reads(ZConnection1); // one transaction for the whole change
-    ReopenDetail(qryPai, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryMae, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryIrmao, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryConsulta, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryReavaliacao, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryIndicacao, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryOrientacao, QStringLiteral("PACIENTE"));
-    ReopenDetail(qryHistorico, QStringLiteral("ID"));
+    for (const Detail& d : patientParts())
+        ReopenDetail(*d.dataSet, d.param);
     if (OnPacienteChange)
         OnPacienteChange();
 }

@@ -28,6 +28,15 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
     };
     connect(&ZConnection1, &ds::Database::connected, this, [this] { emit connectionChanged(true); });
     connect(&ZConnection1, &ds::Database::disconnected, this, [this] { emit connectionChanged(false); });
+    connect(&ZConnection1, &ds::Database::connectionLost, this, [this] {
+        emit connectionChanged(false);
+        emit connectionLost();
+    });
+    // Attached again by an action: the datasets are put in step once that action is over.
+    connect(&ZConnection1, &ds::Database::reconnected, this, [this] {
+        m_resumePending = true;
+        QMetaObject::invokeMethod(this, &Tdm::FinishResume, Qt::QueuedConnection);
+    });
     setUpLookupTables();
     setUpPatients();
     setUpFamily();
@@ -53,6 +62,8 @@ QString Tdm::databaseFile() const
 
 QString Tdm::databaseHost() const
 {
+    if (!m_host.isEmpty())
+        return m_host;
     if (!m_programFolder.isEmpty())
         return QStringLiteral("localhost");
     const QString host = QSettings().value(QStringLiteral("database/host")).toString().trimmed();
@@ -140,6 +151,58 @@ void Tdm::Reconnect()
     qryPaciente.open();
 }
 
+bool Tdm::Resume()
+{
+    if (ZConnection1.isLost()) {
+        try {
+            ZConnection1.connect();
+        } catch (const std::exception&) {
+            return false; // still no answer (or no login): stays lost
+        }
+    }
+    FinishResume();
+    return Connected();
+}
+
+void Tdm::FinishResume()
+{
+    if (!m_resumePending || !Connected())
+        return;
+    try {
+        StepWithPatient();
+    } catch (const std::exception&) {
+        return; // lost again: the next attachment tries once more
+    }
+    m_resumePending = false;
+    emit connectionRestored();
+}
+
+// A change of patient or session cut off by the broken link may have left a dataset closed, or still on
+// the rows of the one before: never show (or file a new row beside) another child's rows.
+void Tdm::StepWithPatient()
+{
+    if (!qryPaciente.isActive()) {
+        qryPaciente.open(); // opens the rest for its first patient
+        return;
+    }
+    const ds::ReadTogether reads(ZConnection1);
+    const int patient = currentPatientNumber();
+    bool changed = false;
+    for (const Detail& d : patientParts()) {
+        if (d.dataSet->isEditing() || (d.dataSet->isActive() && d.dataSet->param(d.param).toInt() == patient))
+            continue;
+        ReopenDetail(*d.dataSet, d.param);
+        changed = true;
+    }
+    const int session = qryConsulta.isActive() && qryConsultaID ? int(qryConsultaID->asInteger()) : 0;
+    if (qryConsulta.isActive() && !qryBrinquedoNaConsulta.isEditing() &&
+        (!qryBrinquedoNaConsulta.isActive() ||
+         qryBrinquedoNaConsulta.param(QStringLiteral("CONSULTA")).toInt() != session))
+        qryConsultaAfterScroll(qryConsulta);
+    if (changed && OnPacienteChange)
+        OnPacienteChange();
+}
+
 QList<Tdm::Unsaved> Tdm::SettlePending(const DiscardQuestion& discard)
 {
     QList<Unsaved> kept;
@@ -159,6 +222,24 @@ QList<Tdm::Unsaved> Tdm::SettlePending(const DiscardQuestion& discard)
         }
     }
     return kept;
+}
+
+QList<Tdm::Unsaved> Tdm::PendingRows(const QString& reason) const
+{
+    QList<Unsaved> pending;
+    for (const ds::DataSet* d : ZConnection1.dataSets())
+        if (d->isEditing())
+            pending.append({d->name(), reason});
+    return pending;
+}
+
+QList<Tdm::Detail> Tdm::patientParts()
+{
+    const QString patient = QStringLiteral("PACIENTE");
+    return {{&qryPai, patient},         {&qryMae, patient},
+            {&qryIrmao, patient},       {&qryConsulta, patient},
+            {&qryReavaliacao, patient}, {&qryIndicacao, patient},
+            {&qryOrientacao, patient},  {&qryHistorico, QStringLiteral("ID")}};
 }
 
 QList<ds::DataSet*> Tdm::patientDetails()

@@ -61,10 +61,21 @@ public:
     // Connects again from scratch (the whole connect sequence, schema upgrade included) and reopens the
     // patients, the first by name being current. Rows still pending are lost: settle them first.
     void Reconnect();
+    // The link to the server broke and no attachment has been made since. Every row and every row being
+    // edited stays as it was; the next use of the database attaches again.
+    bool ConnectionLost() const { return ZConnection1.isLost(); }
+    // After a lost link: attaches again and brings the datasets of the current patient back in step with
+    // it, by its number (those a failed change of patient left closed or on another patient are read
+    // again; rows being edited are kept as typed). False, with nothing thrown, while the server does
+    // not answer.
+    bool Resume();
 
 signals:
     // The connection to the server was made or closed.
     void connectionChanged(bool connected);
+    // The link to the server broke (once per loss), and the datasets are back in step after it came back.
+    void connectionLost();
+    void connectionRestored();
 
 public:
     // A row being edited that could not be saved, with the reason.
@@ -79,6 +90,9 @@ public:
     // cannot be saved is dropped only when `discard` says so; the rows kept pending are returned (empty:
     // nothing is left to lose).
     QList<Unsaved> SettlePending(const DiscardQuestion& discard);
+    // The rows being edited or inserted, left as they are, each with `reason`: for a close that cannot reach
+    // the server.
+    QList<Unsaved> PendingRows(const QString& reason) const;
     LoginSettings& loginSettings() { return m_login; }
 
     // Rows kept for the next start when the program is closed without anyone to ask (a termination
@@ -99,6 +113,9 @@ public:
     // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
     QString databaseHost() const;
+    // A host (with its port, "host/port") for this module only, before the settings (tests that reach
+    // the server through a relay).
+    void setDatabaseHost(const QString& host) { m_host = host; }
 
     // Checks around backup and restore. Every table the program keeps, as the schema creates them.
     static const QStringList kTables;
@@ -216,6 +233,16 @@ public:
 private:
     // The datasets that follow the current patient, the toys (which follow a session) first.
     QList<ds::DataSet*> patientDetails();
+    struct Detail
+    {
+        ds::DataSet* dataSet;
+        QString param; // the parameter that holds the patient's number
+    };
+    // The datasets opened for the current patient, in the order a change of patient opens them.
+    QList<Detail> patientParts();
+    // Reads again the datasets a lost link left out of step with the current patient (or session).
+    void StepWithPatient();
+    void FinishResume();
 
     void ZConnection1BeforeConnect();
     void ZConnection1AfterConnect();
@@ -281,6 +308,8 @@ private:
 
     QString m_programFolder;
     QString m_recoveryFolder;
+    QString m_host;
+    bool m_resumePending = false;
     LoginSettings m_login;
     NotesRefresh* m_notes = nullptr;
     Clock m_clock = systemClock();

@@ -64,6 +64,12 @@ constexpr int kFirstPageHelp = 250;
 
 } // namespace
 
+const QString TfrmTarn::kConnectionLostText = QStringLiteral(
+    "The connection to the database was lost. Your typed changes are kept; Ludora reconnects when the "
+    "server answers.");
+const QString TfrmTarn::kReconnectedText =
+    QStringLiteral("Connected to the database again: your typed changes can be saved now.");
+
 TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmTarn"));
@@ -73,6 +79,8 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     tmrObs.setInterval(1000);
     Timer1.setInterval(1000);
     connect(&tmrObs, &QTimer::timeout, this, &TfrmTarn::tmrObsTimer);
+    tmrReconnect.setInterval(5000);
+    connect(&tmrReconnect, &QTimer::timeout, this, &TfrmTarn::tmrReconnectTimer);
 
     buildControlBar();
     buildPages();
@@ -105,6 +113,7 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 TfrmTarn::~TfrmTarn()
 {
     qApp->removeEventFilter(this);
+    dbw::setQuietErrors(nullptr);
     // The pages reach back into the window while their controls go: let them go while it is whole.
     m_pages.clear();
     delete takeCentralWidget();
@@ -118,6 +127,11 @@ void TfrmTarn::FormCreate()
     selectTab(0);
     m_dm.OnPacienteChange = [this] { OnPacienteChange(); };
     connect(&m_dm, &Tdm::connectionChanged, this, &TfrmTarn::showConnectionState);
+    connect(&m_dm, &Tdm::connectionLost, this, &TfrmTarn::connectionLost);
+    connect(&m_dm, &Tdm::connectionRestored, this, &TfrmTarn::connectionRestored);
+    // While the link is lost the user has been told once; the failures it causes are not repeated.
+    dbw::setQuietErrors(
+        [this](const std::exception& error) { return m_dm.ConnectionLost() && ds::isConnectionLost(error); });
     showConnectionState();
     Timer1.start();
 }
@@ -128,7 +142,8 @@ QWidget* TfrmTarn::buildNotConnectedBar()
     notConnectedBar->setObjectName(QStringLiteral("notConnectedBar"));
     auto* layout = new QHBoxLayout(notConnectedBar);
     layout->setContentsMargins(6, 2, 6, 2);
-    auto* text = new QLabel(QStringLiteral("Not connected"), notConnectedBar);
+    auto* text = lblNotConnected = new QLabel(QStringLiteral("Not connected"), notConnectedBar);
+    text->setObjectName(QStringLiteral("lblNotConnected"));
     QFont bold = text->font();
     bold.setBold(true);
     text->setFont(bold);
@@ -144,13 +159,52 @@ QWidget* TfrmTarn::buildNotConnectedBar()
 
 void TfrmTarn::showConnectionState()
 {
+    lblNotConnected->setText(m_dm.ConnectionLost()
+                                 ? QStringLiteral("Connection lost: reconnecting when the server answers")
+                                 : QStringLiteral("Not connected"));
     notConnectedBar->setVisible(!m_dm.Connected());
 }
 
 void TfrmTarn::connectAgain()
 {
-    dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+    if (m_dm.ConnectionLost())
+        tmrReconnectTimer();
+    else
+        dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
     showConnectionState();
+}
+
+void TfrmTarn::connectionLost()
+{
+    // Called while the failing operation unwinds: the message waits until it is over.
+    m_lostTold = false;
+    showConnectionState();
+    tmrReconnect.start();
+    QMetaObject::invokeMethod(this, &TfrmTarn::tellConnectionLost, Qt::QueuedConnection);
+}
+
+void TfrmTarn::tellConnectionLost()
+{
+    if (std::exchange(m_lostTold, true))
+        return;
+    prompts::error(this, kConnectionLostText);
+}
+
+void TfrmTarn::tmrReconnectTimer()
+{
+    if (!m_dm.ConnectionLost()) {
+        tmrReconnect.stop();
+        return;
+    }
+    if (!m_dm.Resume())
+        statusBar()->showMessage(QStringLiteral("The database server does not answer yet."), 3000);
+}
+
+void TfrmTarn::connectionRestored()
+{
+    tmrReconnect.stop();
+    showConnectionState();
+    statusBar()->showMessage(kReconnectedText);
 }
 
 // ---- building ---------------------------------------------------------------------------------------
@@ -442,13 +496,16 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
             this,
             QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(reason));
     };
-    if (!m_unattended && m_dm.Connected() && !m_dm.SettlePending(discard).isEmpty()) {
+    // A lost link keeps the typed rows too: saving them tries to attach again first.
+    if (!m_unattended && (m_dm.Connected() || m_dm.ConnectionLost()) &&
+        !m_dm.SettlePending(discard).isEmpty()) {
         event->ignore();
         return;
     }
     m_help->closeViewer();
     Timer1.stop();
     tmrObs.stop();
+    tmrReconnect.stop();
     m_dm.Disconnect();
     event->accept();
 }
@@ -477,8 +534,14 @@ void TfrmTarn::CloseUnattended()
 
 void TfrmTarn::FinishUnattendedClose()
 {
-    if (m_dm.Connected()) {
-        const QList<Tdm::Unsaved> unsaved = m_dm.SettlePending([](const QString&) { return false; });
+    // A lost link gets one attempt to come back; failing that, every typed row goes to the recovery file
+    // rather than waiting on the server once for each of them.
+    if (m_dm.ConnectionLost())
+        m_dm.Resume();
+    if (m_dm.Connected() || m_dm.ConnectionLost()) {
+        const QList<Tdm::Unsaved> unsaved =
+            m_dm.Connected() ? m_dm.SettlePending([](const QString&) { return false; })
+                             : m_dm.PendingRows(QStringLiteral("The connection to the database was lost."));
         if (!unsaved.isEmpty()) {
             try {
                 m_dm.KeepPending(unsaved);

@@ -81,6 +81,10 @@ public:
 
     QTimer tmrObs;
     QTimer Timer1;
+    // While the link to the database is lost: tries to attach again at every tick.
+    QTimer tmrReconnect;
+    static const QString kConnectionLostText;
+    static const QString kReconnectedText;
 
     dbw::DataSetAction* DataSetFirst1;
     dbw::DataSetAction* DataSetPrior1;
@@ -110,6 +114,11 @@ private:
     // Without a connection the window says so and offers to connect again.
     void showConnectionState();
     void connectAgain();
+    // A lost link: said once, shown in the bar, retried in the background until it comes back.
+    void connectionLost();
+    void tellConnectionLost();
+    void tmrReconnectTimer();
+    void connectionRestored();
 
     void buildControlBar();
     void buildPages();
@@ -123,6 +132,8 @@ private:
     QToolBar* ToolBar2 = nullptr;
     QTabBar* TabSet1 = nullptr;
     QWidget* notConnectedBar = nullptr;
+    QLabel* lblNotConnected = nullptr;
+    bool m_lostTold = false;
     QStackedWidget* pageList = nullptr;
     QMenu* popTabelas = nullptr;
     QMenu* popRelat = nullptr;

@@ -6,7 +6,18 @@
 
 namespace ds {
 
-Database::Database(QObject* parent) : QObject(parent) {}
+Database::Database(QObject* parent) : QObject(parent)
+{
+    m_connection.setLostHandler([this] { markLost(); });
+}
+
+void Database::markLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    emit connectionLost();
+}
 
 Database::~Database()
 {
@@ -46,7 +57,7 @@ void Database::connect()
                 throw;
             }
         }
-        finishConnect();
+        finishConnect(false);
         return;
     }
     if (isConnected())
@@ -60,19 +71,22 @@ void Database::connect()
             connectFailed(e);
         throw;
     }
-    finishConnect();
+    finishConnect(std::exchange(m_lost, false));
 }
 
-void Database::finishConnect()
+void Database::finishConnect(bool afterLoss)
 {
     try {
         if (afterConnect)
             afterConnect(*this);
     } catch (...) {
         m_connection.detach();
+        m_lost = afterLoss || m_lost; // still lost: the next use tries again
         throw;
     }
     emit connected();
+    if (afterLoss)
+        emit reconnected();
 }
 
 void Database::disconnect()
@@ -83,6 +97,15 @@ void Database::disconnect()
         if (m_connection.isAttached())
             m_connection.detach();
         return; // never finished connecting: no dataset is open
+    }
+    if (m_lost) {
+        // Nothing can be saved over a broken link: the caller settled what it could first.
+        for (DataSet* d : m_dataSets)
+            d->forceClose();
+        m_connection.detach();
+        m_lost = false;
+        emit disconnected();
+        return;
     }
     if (!isConnected())
         return;

@@ -19,6 +19,9 @@ class DataSet;
 // beforeConnect (which may set the database name and login), the login, then afterConnect; a failing
 // afterConnect disconnects again, so the next attempt repeats it. Disconnecting closes every dataset in
 // the order they were created; a pending row that cannot be saved then is dropped.
+// A broken link (a statement failing with a lost-connection error) puts it in the lost state: the
+// datasets keep their rows and every row being edited, and the next use of the connection attaches
+// again through the same steps (a failure leaves it lost).
 class Database : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,9 @@ public:
     // connect() does: afterConnect, or connectFailed and the error. Nothing when connected or connecting.
     void connectAhead();
     void disconnect();
-    bool isConnected() const { return !m_ahead.joinable() && m_connection.isAttached(); }
+    bool isConnected() const { return !m_lost && !m_ahead.joinable() && m_connection.isAttached(); }
+    // The link broke and no attachment has been made since.
+    bool isLost() const { return m_lost; }
     // The attachment, connecting first when needed.
     fb::Connection& connection();
 
@@ -56,13 +61,19 @@ public:
 signals:
     void connected();
     void disconnected();
+    // The link to the server broke (once per loss, while the failing operation is still unwinding).
+    void connectionLost();
+    // Attached again after a loss; emitted after connected().
+    void reconnected();
 
 private:
     friend class DataSet;
     void registerDataSet(DataSet* ds) { m_dataSets.append(ds); }
     void unregisterDataSet(DataSet* ds) { m_dataSets.removeAll(ds); }
 
-    void finishConnect();
+    // afterConnect, then the signals; `afterLoss`: the attachment replaces one whose link broke.
+    void finishConnect(bool afterLoss);
+    void markLost();
 
     fb::Connection m_connection;
     std::thread m_ahead; // attaching ahead: nothing touches m_connection meanwhile
@@ -70,6 +81,7 @@ private:
     QString m_name;
     fb::Login m_login;
     QList<DataSet*> m_dataSets;
+    bool m_lost = false;
 };
 
 // While one lives, the selects of the database's datasets (and the blobs they read later) share one

@@ -372,6 +372,7 @@ void DataSet::forceClose()
     m_rows.clear();
     m_allRead = true;
     m_buffer.clear();
+    m_unsureWrite.clear();
     m_current = -1;
     m_modified = false;
     m_state = State::Inactive;
@@ -618,6 +619,7 @@ void DataSet::dropNewRow()
     emit aboutToRemoveRow(at);
     m_rows.remove(at);
     m_buffer.clear();
+    m_unsureWrite.clear();
     m_modified = false;
     m_current = m_rows.isEmpty() ? -1 : std::min(at, rowCount() - 1);
     emit rowRemoved(at);
@@ -651,6 +653,7 @@ void DataSet::cancel()
         dropNewRow();
     } else if (m_state == State::Edit) {
         m_buffer.clear();
+        m_unsureWrite.clear();
         m_modified = false;
         setState(State::Browse);
         emit rowChanged(m_current);
@@ -710,6 +713,8 @@ void DataSet::post()
     requireActive();
     if (!isEditing())
         return;
+    if (!m_unsureWrite.isEmpty())
+        settleUnsureWrite();
     for (DataSource* source : QList<DataSource*>(m_sources))
         source->updateRecord();
     if (!isEditing())
@@ -728,12 +733,39 @@ void DataSet::post()
     loadBufferBlobs(); // the row is written whole
     checkRequired();
     writeRow();
+    m_unsureWrite.clear();
     m_rows[m_current] = m_buffer;
     m_buffer.clear();
     m_modified = false;
     setState(State::Browse);
     emit rowChanged(m_current);
     resortCurrent();
+}
+
+void DataSet::settleUnsureWrite()
+{
+    const QVector<QVariant> written = m_unsureWrite;
+    // Found by the key as written, with every column as written: a row of someone else's that merely
+    // has the same key is never taken for this one (its insert then fails as a duplicate).
+    const QString count = countSql(unchangedSinceRead(m_write.deleteSql));
+    if (count.isEmpty()) {
+        m_unsureWrite.clear();
+        return;
+    }
+    const fb::Params params([&](const QString& name) -> std::optional<QVariant> {
+        const QString column =
+            name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? name.mid(4) : name;
+        if (const Field* f = findField(column); f && !f->isLookup())
+            return written[f->index()];
+        return std::nullopt;
+    });
+    const bool saved = m_database.connection().select(count, params).rows.value(0).value(0).toLongLong() > 0;
+    m_unsureWrite.clear();
+    if (!saved)
+        return;
+    m_rows[m_current] = written;
+    m_modified = true;
+    setState(State::Edit); // what was typed since goes on as a change of the saved row
 }
 
 void DataSet::checkRequired()
@@ -777,18 +809,22 @@ QString DataSet::unchangedSinceRead(const QString& sql) const
     return guarded;
 }
 
-void DataSet::refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op)
+QString DataSet::countSql(const QString& sql) const
 {
     static const QRegularExpression table(QStringLiteral("^\\s*(?:UPDATE|DELETE\\s+FROM)\\s+(\\S+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     const qsizetype where = sql.lastIndexOf(QLatin1String(" WHERE "), -1, Qt::CaseInsensitive);
     const QRegularExpressionMatch name = table.match(sql);
+    if (where < 0 || !name.hasMatch())
+        return {};
+    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(name.captured(1), sql.mid(where));
+}
+
+void DataSet::refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op)
+{
     bool deleted = false;
-    if (where >= 0 && name.hasMatch()) {
-        const QString count =
-            QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(name.captured(1), sql.mid(where));
+    if (const QString count = countSql(sql); !count.isEmpty())
         deleted = m_database.connection().select(count, params).rows.value(0).value(0).toLongLong() == 0;
-    }
     QString text =
         deleted ? QStringLiteral("This record was deleted at another workstation since you opened it.")
                 : QStringLiteral("This record was changed at another workstation since you opened it.");
@@ -799,14 +835,19 @@ void DataSet::refuseConflict(const QString& sql, const fb::Params& params, Write
 
 qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, WriteOperation op)
 {
+    bool sent = false; // the statement reached the server, not only an attempt to attach
     try {
+        fb::Connection& connection = m_database.connection();
+        sent = true;
         if (op == WriteOperation::Insert || !m_conflictCheck)
-            return m_database.connection().execute(sql, params);
-        const qint64 changed = m_database.connection().execute(unchangedSinceRead(sql), params);
+            return connection.execute(sql, params);
+        const qint64 changed = connection.execute(unchangedSinceRead(sql), params);
         if (changed == 0)
             refuseConflict(sql, params, op);
         return changed;
     } catch (const fb::Error& e) {
+        if (sent && e.kind() == fb::ErrorKind::ConnectionLost && op != WriteOperation::Delete)
+            m_unsureWrite = m_buffer; // the commit may have reached the server before the link broke
         QString words = errorWording ? errorWording(*this, op, e.kind()) : QString();
         if (words.isEmpty())
             words = generalWording(op, e.kind());

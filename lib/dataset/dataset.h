@@ -46,7 +46,11 @@ struct WriteStatements
 //    row or leaves an edited one as it was;
 //  - saving runs: before-post, ID from the generator when empty, the required check, the insert or
 //    modify statement, the re-sort; a failure leaves the row unsaved with its values;
-//  - closing saves a pending row through the before-close reaction.
+//  - closing saves a pending row through the before-close reaction;
+//  - a save cut off by a broken link keeps the row as typed; since the server may have committed it
+//    before the link broke, the next save first looks for the row as written (by its key and every
+//    value) and, when it is there, goes on from it (a new row becomes an edit of it), never writing it
+//    twice.
 // Datasets differ by configuration and by the reactions assigned below, never by subclassing.
 class DataSet : public QObject
 {
@@ -236,6 +240,11 @@ private:
     qint64 executeWrite(const QString& sql, const fb::Params& params, WriteOperation op);
     QString unchangedSinceRead(const QString& sql) const;
     void refuseConflict(const QString& sql, const fb::Params& params, WriteOperation op);
+    // The count of the table's rows the WHERE of `sql` (a modify or delete) finds; empty when it has none.
+    QString countSql(const QString& sql) const;
+    // After a save whose outcome a broken link left unknown: takes the row as saved when the database
+    // holds it as written.
+    void settleUnsureWrite();
     void resortCurrent();
     void sortAll();
     void sortRows(QVector<QVector<QVariant>>& rows) const;
@@ -283,6 +292,7 @@ private:
     fb::Blobs m_blobs = fb::Blobs::Deferred;
     bool m_conflictCheck = true;
     QVector<QVariant> m_newRowStart; // the row being inserted, as it started
+    QVector<QVariant> m_unsureWrite; // the row as last written when the link broke meanwhile
     State m_state = State::Inactive;
     bool m_modified = false;
     bool m_closing = false;

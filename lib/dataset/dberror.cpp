@@ -40,4 +40,13 @@ UserMessage userMessage(const std::exception& error)
     return {QString::fromUtf8(error.what()), {}};
 }
 
+bool isConnectionLost(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const DatabaseError*>(&error))
+        return e->kind() == fb::ErrorKind::ConnectionLost;
+    if (const auto* e = dynamic_cast<const fb::Error*>(&error))
+        return e->kind() == fb::ErrorKind::ConnectionLost;
+    return false;
+}
+
 } // namespace ds

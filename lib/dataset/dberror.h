@@ -61,4 +61,7 @@ struct UserMessage
 };
 UserMessage userMessage(const std::exception& error);
 
+// Whether a failure came from a broken link to the server (as the server's error or in the user's words).
+bool isConnectionLost(const std::exception& error);
+
 } // namespace ds

@@ -16,9 +16,26 @@ QString errorDisplayText(const std::exception& error)
     return ds::userMessage(error).text;
 }
 
+namespace {
+
+std::function<bool(const std::exception&)>& quietErrors()
+{
+    static std::function<bool(const std::exception&)> quiet;
+    return quiet;
+}
+
+} // namespace
+
+void setQuietErrors(std::function<bool(const std::exception& error)> quiet)
+{
+    quietErrors() = std::move(quiet);
+}
+
 void showError(const std::exception& error, QWidget* parent)
 {
     if (dynamic_cast<const ds::Abort*>(&error))
+        return;
+    if (quietErrors() && quietErrors()(error))
         return;
     const ds::UserMessage m = ds::userMessage(error);
     prompts::error(parent ? parent : QApplication::activeWindow(), errorDisplayText(error), m.detail);

@@ -31,6 +31,10 @@ QString errorDisplayText(const std::exception& error);
 // null); a deliberate stop (ds::Abort) shows nothing.
 void showError(const std::exception& error, QWidget* parent = nullptr);
 
+// Failures the program tells the user of in another way (a lost connection, said once while it lasts):
+// showError shows nothing for those the predicate accepts. An empty predicate (the default) hides none.
+void setQuietErrors(std::function<bool(const std::exception& error)> quiet);
+
 // Asks a Yes/No question through the installed prompt handler, No being the default.
 bool askQuestion(QWidget* parent, const QString& question);
 

@@ -24,6 +24,7 @@ namespace {
 
 constexpr unsigned kDialect = 3;
 constexpr unsigned kBlobChunk = 32768;
+constexpr int kConnectTimeoutSeconds = 10;
 
 IMaster* master()
 {
@@ -96,6 +97,9 @@ std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool cre
         b->insertString(&st, isc_dpb_password, encodeWin1252(login.password).constData());
         b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         b->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+        // A server that does not answer (a broken network) fails the attempt after this long, rather
+        // than the client library's minutes: retries while the link is down must not hang the program.
+        b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
         if (create) {
             b->insertInt(&st, isc_dpb_page_size, pageSize);
             b->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
@@ -338,8 +342,21 @@ struct Connection::Impl
     qint64 statementsRun = 0;
     std::vector<unsigned char> readTpb = transactionBlock(true);
     std::vector<unsigned char> writeTpb = transactionBlock(false);
+    std::function<void()> lostHandler;
 
     ~Impl() { provider->release(); }
+
+    // `guarded` for an operation on the attachment: a broken link is reported to the lost handler.
+    template <typename Work> auto onAttachment(Work&& work)
+    {
+        try {
+            return guarded(std::forward<Work>(work));
+        } catch (const Error& e) {
+            if (e.kind() == ErrorKind::ConnectionLost && lostHandler)
+                lostHandler();
+            throw;
+        }
+    }
 
     void releaseStatements()
     {
@@ -882,6 +899,11 @@ QString Connection::database() const
     return d->database;
 }
 
+void Connection::setLostHandler(std::function<void()> handler)
+{
+    d->lostHandler = std::move(handler);
+}
+
 namespace {
 
 // Gathers a select's rows as the server sends them, every column in its place.
@@ -915,7 +937,7 @@ void Connection::select(const QString& sql, const Params& params, RowSink& sink,
 {
     d->requireAttached();
     ++d->statementsRun;
-    guarded([&](ThrowStatusWrapper& st) {
+    d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->reading(st, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
             const Pin pin(p);
@@ -952,7 +974,7 @@ QVariant Connection::readBlob(const BlobRef& blob, bool* unchanged)
     Params key;
     for (int k = 0; k < blob.key().size(); ++k)
         key.set(QStringLiteral("K%1").arg(k), blob.key()[k]);
-    return guarded([&](ThrowStatusWrapper& st) {
+    return d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->reading(st, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, source->readSql);
             const Pin pin(p);
@@ -988,7 +1010,7 @@ qint64 Connection::execute(const QString& sql, const Params& params)
                 d->forgetDdl();
         }
     } forget{d.get(), ddl};
-    return guarded([&](ThrowStatusWrapper& st) {
+    return d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->inTransaction(st, false, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
             ddl = p.type == isc_info_sql_stmt_ddl;
@@ -1002,7 +1024,7 @@ qint64 Connection::execute(const QString& sql, const Params& params)
 void Connection::executeMany(const QString& sql, int count, const std::function<Params(int)>& paramsFor)
 {
     d->requireAttached();
-    guarded([&](ThrowStatusWrapper& st) {
+    d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->inTransaction(st, false, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
             std::vector<unsigned char> input;
@@ -1021,7 +1043,7 @@ qint64 Connection::nextValue(const QString& generator, int increment)
     const QString sql =
         QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment);
     d->requireAttached();
-    return guarded([&](ThrowStatusWrapper& st) {
+    return d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->inTransaction(st, false, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
             std::vector<unsigned char> input;

@@ -64,6 +64,9 @@ public:
     void detach() noexcept;
     bool isAttached() const;
     QString database() const;
+    // Called when a statement or blob read fails because the link to the server is broken (the error
+    // then goes on to the caller). The attachment is dead from then on: only detach() and attach() help.
+    void setLostHandler(std::function<void()> handler);
 
     ResultSet select(const QString& sql, const Params& params = {}, Blobs blobs = Blobs::Read);
     void select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs = Blobs::Read);

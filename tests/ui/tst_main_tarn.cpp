@@ -3,6 +3,7 @@
 #include "lib/dbwidgets/dblookupcombobox.h"
 #include "lib/interaction/prompts.h"
 #include "tests/data/datamodulefixture.h"
+#include "tests/support/tcprelay.h"
 #include "ui/agewords.h"
 #include "ui/helpcontext.h"
 #include "ui/linkcaption.h"
@@ -13,10 +14,12 @@
 #include "ui/urlopener.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +55,7 @@ private slots:
     void databaseErrorInAMenuSlotIsShownOnce();
     void helpContextsFollowTheParents();
     void declinedPasswordLeavesAClearNotConnectedState();
+    void lostConnectionIsToldOnceAndTheTypedRowSavesAfterIt();
     void captionOpensTheTableEditor();
     void closeSavesWhatItCanAndAsksAboutTheRest_data();
     void closeSavesWhatItCanAndAsksAboutTheRest();
@@ -434,6 +438,39 @@ void TestMainWindow::declinedPasswordLeavesAClearNotConnectedState()
     QVERIFY(!bar->isVisible());
     QCOMPARE(dm->qryPacienteNOME->asString(), "Ana");
     QVERIFY(w.DataSetNext1->isEnabled());
+}
+
+void TestMainWindow::lostConnectionIsToldOnceAndTheTypedRowSavesAfterIt()
+{
+    TcpRelay relay;
+    dm->setDatabaseHost(QStringLiteral("127.0.0.1/%1").arg(relay.port()));
+    TfrmTarn& w = window();
+    w.tmrReconnect.setInterval(20);
+    auto* bar = w.findChild<QWidget*>("notConnectedBar");
+    dm->qryPacienteNOME->setValue("Ana Maria");
+
+    relay.cut();
+    w.DataSetPost1->trigger();
+    w.DataSetPost1->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompter().errors, QStringList{TfrmTarn::kConnectionLostText});
+    QVERIFY(bar->isVisible());
+    QCOMPARE(w.findChild<QLabel*>("lblNotConnected")->text(),
+             "Connection lost: reconnecting when the server answers");
+    QTest::qWait(100); // the retries meet no server, and say nothing more
+    QVERIFY(bar->isVisible());
+    QCOMPARE(prompter().errors.size(), 1);
+    QVERIFY(dm->qryPaciente.isEditing());
+
+    relay.restore();
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), TfrmTarn::kReconnectedText);
+    QCOMPARE(dm->qryPacienteNOME->asString(), "Ana Maria");
+    w.DataSetPost1->trigger();
+    QVERIFY(!dm->qryPaciente.isEditing());
+    QCOMPARE(scalar("select count(*) from PACIENTE where ID = 315 and NOME = 'Ana Maria'"), 1);
+    QCOMPARE(prompter().errors.size(), 1);
+    m_window.reset();
 }
 
 void TestMainWindow::helpContextsFollowTheParents()
