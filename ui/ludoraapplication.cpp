@@ -8,8 +8,9 @@
 TLudoraApplication::TLudoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Ludora"));
+    // The name is also the message boxes' title. No display name: the window system would append it to
+    // every window's title ("About — Ludora").
     setApplicationName(QStringLiteral("Ludora"));
-    setApplicationDisplayName(QStringLiteral("Ludora"));
     // The windows are laid out for Tahoma; Wine's metric-compatible copy lies outside the system's font
     // folders.
     const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));

@@ -2,6 +2,9 @@
 
 #include "lib/dbwidgets/datasetaction.h"
 #include "lib/dbwidgets/dbgrid.h"
+#include "ui/navigatorkeys.h"
+
+#include <QHeaderView>
 
 #include <QStyle>
 #include <QToolBar>
@@ -20,6 +23,10 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
     DBGrid1 = new dbw::DBGrid(&DataSource1, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setShowGrid(false);
+    // One text line per row, so the small window shows a good many rows.
+    const int rowHeight = DBGrid1->fontMetrics().height() + 3;
+    DBGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -46,11 +53,15 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
         {DataSetAction::Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
         {DataSetAction::Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
     };
+    QList<DataSetAction*> actions;
     for (const auto& command : commands) {
         auto* action = new DataSetAction(command.kind, &DataSource1, this);
         action->setObjectName(QString::fromLatin1(command.name));
         addAction(action, QString::fromLatin1(command.caption), icon(command.picture));
+        actions << action;
     }
+    // Esc cancels the row being typed; with nothing to cancel it closes the editor.
+    addNavigatorKeys(actions, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 0);

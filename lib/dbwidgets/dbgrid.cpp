@@ -180,6 +180,21 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
     showCurrentRow();
 }
 
+bool DBGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const ds::DataSet* data = dataSet();
+        const bool ownDelete = key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier;
+        const bool ownEscape = key->key() == Qt::Key_Escape && data && data->isEditing();
+        if (ownDelete || ownEscape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     ds::DataSet* data = dataSet();

@@ -14,7 +14,8 @@ class DataSetModel;
 // dataset's follow each other: choosing a row moves the dataset, and a move the dataset refuses (a row
 // that cannot be saved) puts the grid back and reports the error; a field the dataset asks the user to
 // fill gets the grid's focus. Ctrl+Delete asks "Delete record?"
-// and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, a new
+// and deletes the current row; Esc cancels the changes of the row. Both keys stay the grid's own: a
+// window shortcut on the same key does not take them. When the focus leaves the grid, a new
 // row whose cells were not edited is dropped (values the record rules put in do not count).
 class DBGrid : public QTableView
 {
@@ -37,6 +38,7 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
