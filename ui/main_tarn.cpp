@@ -4,6 +4,7 @@
 #include "lib/dbwidgets/errors.h"
 #include "lib/interaction/prompts.h"
 #include "maintenance/backupcommands.h"
+#include "ui/compacttabs.h"
 #include "ui/helpcontext.h"
 #include "ui/helprouter.h"
 #include "ui/navigatorkeys.h"
@@ -160,7 +161,10 @@ QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, QStyle
 {
     auto* button = new QToolButton(ToolBar1);
     button->setText(caption);
-    button->setIcon(style()->standardIcon(icon));
+    // Every icon at the bar's size, so that the captions stand on one line.
+    const QSize size = ToolBar1->iconSize();
+    button->setIcon(
+        style()->standardIcon(icon).pixmap(size).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // The menu opens from the arrow and from the button itself: a click, Space while it has the focus,
     // or a screen reader's press.
@@ -256,6 +260,7 @@ void TfrmTarn::buildPages()
     TabSet1->setShape(QTabBar::RoundedSouth);
     TabSet1->setDrawBase(false);
     TabSet1->setExpanding(false);
+    makeTabsCompact(TabSet1);
     TabSet1->setToolTip(QStringLiteral("Próxima aba = Ctrl+TAB"));
     TabSet1->setAccessibleName(QStringLiteral("Pages"));
     for (const TabInfo& t : kTabs)

@@ -7,6 +7,7 @@
 #include "lib/interaction/prompts.h"
 #include "tests/data/datamodulefixture.h"
 #include "ui/linkcaption.h"
+#include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
 #include "ui/pagecadastro.h"
 #include "ui/pagefamilia.h"
@@ -16,6 +17,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +49,7 @@ private slots:
     void placement_data();
     void placement();
     void windowOpensCentredAtItsSize();
+    void boldTextIsVisiblyBold();
 
 private:
     TfrmTarn& window();
@@ -397,6 +400,35 @@ void TestWindowAccess::windowOpensCentredAtItsSize()
     QCOMPARE(w.minimumHeight(), std::max(459 - frameHeight, w.minimumSizeHint().height()));
     QVERIFY(qAbs(outer.center().x() - free.center().x()) <= 1);
     QVERIFY(qAbs(outer.center().y() - free.center().y()) <= 1);
+}
+
+// The heading on each page is the patient's name in bold: in the window's font it carries clearly more
+// ink than the same text in the regular face.
+void TestWindowAccess::boldTextIsVisiblyBold()
+{
+    loadWindowFonts();
+    const auto ink = [](const QFont& font) {
+        QImage image(200, 30, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Ana Dias Conceição"));
+        painter.end();
+        qint64 total = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                total += 255 - qGray(image.pixel(x, y));
+        return total;
+    };
+    TfrmTarn& w = window();
+    const QFont heading = w.page(1)->findChild<dbw::DBText*>()->font();
+    QVERIFY(heading.bold());
+    QFont regular = heading;
+    regular.setBold(false);
+    QVERIFY2(ink(heading) > ink(regular) * 5 / 4,
+             qPrintable(QStringLiteral("%1 against %2").arg(ink(heading)).arg(ink(regular))));
 }
 
 QTEST_MAIN(TestWindowAccess)
