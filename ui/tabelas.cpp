@@ -4,8 +4,6 @@
 #include "lib/dbwidgets/dbgrid.h"
 #include "ui/navigatorkeys.h"
 
-#include <QHeaderView>
-
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,10 +21,6 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
     DBGrid1 = new dbw::DBGrid(&DataSource1, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setShowGrid(false);
-    // One text line per row, so the small window shows a good many rows.
-    const int rowHeight = DBGrid1->fontMetrics().height() + 3;
-    DBGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

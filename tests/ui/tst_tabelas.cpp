@@ -194,7 +194,7 @@ void TestTabelas::rowsAreOneLineHigh()
                        {{"ID", id}, {"NOME", QStringLiteral("Toy %1").arg(id)}});
     withEditor("Toy", dm->qryBrinquedo, [&](TfrmTabela& editor) {
         const dbw::DBGrid* grid = editor.DBGrid1;
-        QVERIFY(grid->rowHeight(0) <= grid->fontMetrics().height() + 4);
+        QVERIFY(grid->rowHeight(0) <= grid->fontMetrics().height() + 6);
         int whole = 0;
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             whole += grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0)));

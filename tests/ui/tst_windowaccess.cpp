@@ -5,7 +5,7 @@
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/dbtext.h"
 #include "lib/interaction/prompts.h"
-#include "tests/data/datamodulefixture.h"
+#include "tests/ui/mainwindowfixture.h"
 #include "ui/linkcaption.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
@@ -30,7 +30,7 @@
 using State = ds::DataSet::State;
 
 // The main window from the keyboard and through a screen reader, and where it opens.
-class TestWindowAccess : public QObject, public DataModuleFixture
+class TestWindowAccess : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -50,13 +50,6 @@ private slots:
     void placement();
     void windowOpensCentredAtItsSize();
     void boldTextIsVisiblyBold();
-
-private:
-    TfrmTarn& window();
-    prompts::ScriptedHandler& prompter() { return *m_prompter; }
-
-    std::unique_ptr<TfrmTarn> m_window;
-    prompts::ScriptedHandler* m_prompter = nullptr;
 };
 
 namespace {
@@ -90,10 +83,7 @@ void TestWindowAccess::initTestCase()
 
 void TestWindowAccess::init()
 {
-    newDataModule();
-    auto handler = std::make_unique<prompts::ScriptedHandler>();
-    m_prompter = handler.get();
-    prompts::install(std::move(handler));
+    newWindowFixture();
     addPatient(1, "Ana");
     addPatient(2, "Bruno");
     addPatient(3, "Carla");
@@ -101,21 +91,7 @@ void TestWindowAccess::init()
 
 void TestWindowAccess::cleanup()
 {
-    m_window.reset();
-    dropDataModule();
-    prompts::install(nullptr);
-}
-
-TfrmTarn& TestWindowAccess::window()
-{
-    if (!m_window) {
-        m_window = std::make_unique<TfrmTarn>(*dm);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            qWarning("the main window did not become active");
-    }
-    return *m_window;
+    dropWindowFixture();
 }
 
 void TestWindowAccess::navigatorKeys_data()
