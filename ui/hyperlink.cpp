@@ -3,6 +3,7 @@
 #include "ui/linkcaption.h"
 #include "ui/urlopener.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -13,6 +14,7 @@ THyperLink::THyperLink(QWidget* parent) : QLabel(parent)
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
+    makeFocusableLink(this);
 }
 
 void THyperLink::setURL(const QString& url)
@@ -58,6 +60,22 @@ void THyperLink::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Click();
+}
+
+void THyperLink::keyPressEvent(QKeyEvent* event)
+{
+    if (!isLinkOpenKey(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    Click();
+}
+
+void THyperLink::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    paintLinkFocus(this);
 }
 
 void THyperLink::setColour(const QColor& colour)

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-// A text label that behaves as a link: blue and underlined with a hand cursor, purple once clicked.
+// A text label that behaves as a link: blue and underlined with a hand cursor, purple once clicked. It
+// takes the focus from Tab or a click, and Enter or Space acts as a click.
 // A click runs OnClick, then hands the link to the system (a mail program, browser or file viewer) through
 // openUrl, which tests can replace.
 class THyperLink : public QLabel
@@ -45,6 +46,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setColour(const QColor& colour);

@@ -2,19 +2,25 @@
 
 #include "lib/dbwidgets/errors.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 TLudoraApplication::TLudoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Ludora"));
+    // The name is also the message boxes' title. No display name: the window system would append it to
+    // every window's title ("About — Ludora").
     setApplicationName(QStringLiteral("Ludora"));
-    setApplicationDisplayName(QStringLiteral("Ludora"));
-    // The windows are laid out for Tahoma; Wine's metric-compatible copy lies outside the system's font
-    // folders.
-    const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString& file : wineFonts.entryList({QStringLiteral("tahoma*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(wineFonts.absoluteFilePath(file));
+    loadWindowFonts();
+}
+
+void loadWindowFonts()
+{
+    // The regular face alone: Wine's bold file draws regular strokes, so bold captions would not look
+    // bold. Without it, bold Tahoma is drawn by thickening the regular face.
+    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFileInfo::exists(regular))
+        QFontDatabase::addApplicationFont(regular);
 }
 
 bool TLudoraApplication::notify(QObject* receiver, QEvent* event)

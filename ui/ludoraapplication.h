@@ -10,3 +10,7 @@ public:
     TLudoraApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The windows are laid out for Tahoma: loads Wine's metric-compatible copy, which lies outside the
+// system's font folders (the application object does this at start).
+void loadWindowFonts();

@@ -5,8 +5,10 @@
 #include "lib/dbwidgets/errors.h"
 #include "lib/interaction/prompts.h"
 #include "maintenance/backupcommands.h"
+#include "ui/compacttabs.h"
 #include "ui/helpcontext.h"
 #include "ui/helprouter.h"
+#include "ui/navigatorkeys.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageconsultas.h"
 #include "ui/pagefamilia.h"
@@ -14,6 +16,7 @@
 #include "ui/pagehistorico.h"
 #include "ui/reportsmenu.h"
 #include "ui/tabelas.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,9 +105,9 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     statusBar()->addPermanentWidget(lblBackup);
     connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
 
-    resize(458, 432 + 47 + statusBar()->sizeHint().height());
-    setMinimumHeight(459);
     pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
+    // 458 × 432 inside, at least 459 high with its frame, centred; larger where the pages need it.
+    placeAtFirstShow(this, QSize(458, 432), 459);
     qApp->installEventFilter(this);
     m_dm.setNotesRefresh(this);
     FormCreate();
@@ -213,10 +216,17 @@ QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, QStyle
 {
     auto* button = new QToolButton(ToolBar1);
     button->setText(caption);
-    button->setIcon(style()->standardIcon(icon));
+    // Every icon at the bar's size, so that the captions stand on one line.
+    const QSize size = ToolBar1->iconSize();
+    button->setIcon(
+        style()->standardIcon(icon).pixmap(size).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setPopupMode(QToolButton::InstantPopup);
+    // The menu opens from the arrow and from the button itself: a click, Space while it has the focus,
+    // or a screen reader's press.
+    button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setMenu(menu);
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QToolButton::clicked, button, &QToolButton::showMenu);
     button->setAccessibleName(caption);
     button->setEnabled(!menu->isEmpty());
     ToolBar1->addWidget(button);
@@ -269,6 +279,7 @@ void TfrmTarn::buildControlBar()
     FileExit1->setStatusTip(QStringLiteral("Exit application"));
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
     ToolBar1->addAction(FileExit1);
+    ToolBar1->widgetForAction(FileExit1)->setFocusPolicy(Qt::TabFocus);
 }
 
 void TfrmTarn::fillTablesMenu()
@@ -304,6 +315,7 @@ void TfrmTarn::buildPages()
     TabSet1->setShape(QTabBar::RoundedSouth);
     TabSet1->setDrawBase(false);
     TabSet1->setExpanding(false);
+    makeTabsCompact(TabSet1);
     TabSet1->setToolTip(QStringLiteral("Próxima aba = Ctrl+TAB"));
     TabSet1->setAccessibleName(QStringLiteral("Pages"));
     for (const TabInfo& t : kTabs)
@@ -341,6 +353,7 @@ void TfrmTarn::buildNavigator()
         *member = a;
         m_navigator.append(a);
     }
+    addNavigatorKeys(m_navigator, this);
     // Save and Cancel reload the notes of the page in front a second later.
     connect(DataSetPost1, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
     connect(DataSetCancel1, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);

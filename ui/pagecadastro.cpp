@@ -145,10 +145,12 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
         masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00)0000-00000")) +
                                 8);
 
-    QWidget* order[] = {DBEdit1,           DBComboBox1,       btnLocalizarFicha, DBEdit2,           dbEmail,
-                        DBEdit3,           DBEdit4,           DBEdit5,           DBEdit7,           DBEdit8,
-                        DBEdit25,          DBEdit9,           DBEdit10,          DBEdit11,          DBEdit12,
-                        DBLookupComboBox1, DBLookupComboBox2, DBLookupComboBox3, DBLookupComboBox4, DBEdit17};
+    // Each clickable caption comes just before its list.
+    QWidget* order[] = {
+        DBEdit1,           DBComboBox1,  btnLocalizarFicha, DBEdit2,      dbEmail,           DBEdit3,
+        DBEdit4,           DBEdit5,      DBEdit7,           DBEdit8,      DBEdit25,          DBEdit9,
+        DBEdit10,          DBEdit11,     DBEdit12,          lblInstrucao, DBLookupComboBox1, lblEscola,
+        DBLookupComboBox2, lblTerapeuta, DBLookupComboBox3, lblCarater,   DBLookupComboBox4, DBEdit17};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

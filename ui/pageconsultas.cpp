@@ -69,7 +69,8 @@ TPageConsultas::TPageConsultas(PageHost& host, int helpContext, QWidget* parent)
     setTabOrder(btnImprimir, DBEdit19);
     setTabOrder(DBEdit19, btnLocalizarSessao);
     setTabOrder(btnLocalizarSessao, DBEdit20);
-    setTabOrder(DBEdit20, DBGrid2);
+    setTabOrder(DBEdit20, lblBrinquedos);
+    setTabOrder(lblBrinquedos, DBGrid2);
     setTabOrder(DBGrid2, notes->memo);
 }
 

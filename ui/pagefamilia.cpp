@@ -105,6 +105,9 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
 
     QList<QWidget*> order = m_fatherControls + m_motherControls;
     order << DBGrid1;
+    // Each "EDUCATION" caption comes just before its list.
+    order.insert(order.indexOf(DBLookupComboBox5), Label16);
+    order.insert(order.indexOf(DBLookupComboBox6), Label21);
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

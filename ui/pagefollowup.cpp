@@ -114,7 +114,8 @@ TPageOrientacoes::TPageOrientacoes(PageHost& host, int helpContext, QWidget* par
     cbxTipoOrientacao->setAccessibleName(QStringLiteral("KIND OF GUIDANCE"));
     layoutGrid()->addWidget(lblTipoOrientacao, 1, 0, 1, 2, Qt::AlignBottom);
     layoutGrid()->addWidget(cbxTipoOrientacao, 1, 2, 1, 2);
-    setTabOrder(btnImprimir, cbxTipoOrientacao);
+    setTabOrder(btnImprimir, lblTipoOrientacao);
+    setTabOrder(lblTipoOrientacao, cbxTipoOrientacao);
     setTabOrder(cbxTipoOrientacao, edtData);
     btnLocalizar->setEnabled(false);
     connect(cbxTipoOrientacao, qOverload<int>(&QComboBox::activated), this,

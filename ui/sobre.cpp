@@ -86,6 +86,7 @@ TfrmSobre::TfrmSobre(QWidget* parent) : QDialog(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(594, 396);
     buildControls();
+    Button1->setFocus(); // Enter closes the box; Tab reaches the links
     FormCreate();
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/dbwidgets/datasetaction.h"
 #include "lib/dbwidgets/dbgrid.h"
+#include "ui/navigatorkeys.h"
 
 #include <QStyle>
 #include <QToolBar>
@@ -46,11 +47,15 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
         {DataSetAction::Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
         {DataSetAction::Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
     };
+    QList<DataSetAction*> actions;
     for (const auto& command : commands) {
         auto* action = new DataSetAction(command.kind, &DataSource1, this);
         action->setObjectName(QString::fromLatin1(command.name));
         addAction(action, QString::fromLatin1(command.caption), icon(command.picture));
+        actions << action;
     }
+    // Esc cancels the row being typed; with nothing to cancel it closes the editor.
+    addNavigatorKeys(actions, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 0);

@@ -1,8 +1,9 @@
 // A change of patient as the therapist feels it: the data module reopens the nine detail selects and
 // the main window shows the new patient (painted), at 20, 100 and 300 sessions per patient over 10,000
-// patients. The floor, measured in the same run, is the physical one: nine one-row selects in one open
-// read-committed transaction through the bare client API. Run with the login in the environment
-// (scripts/common.sh load_credentials).
+// patients; then, with every page built and shown once, the same change with each page in front, and
+// the switch from one tab to the next on a patient with 200 sessions. The floor, measured in the same run, is
+// the physical one: nine one-row selects in one open read-committed transaction through the bare client API.
+// Run with the login in the environment (scripts/common.sh load_credentials).
 #include "bench/support/bareclient.h"
 #include "bench/support/benchdatabase.h"
 #include "bench/support/benchtiming.h"
@@ -25,10 +26,10 @@ namespace {
 
 constexpr int kPatients = 10000;
 
-// Patients 1 to 10 have 100 sessions, 11 to 20 have 300, all others 20.
+// Patients 1 to 10 have 100 sessions, 11 to 20 have 300, 21 to 30 have 200, all others 20.
 int sessionsOf(int patientIndex)
 {
-    return patientIndex < 10 ? 100 : patientIndex < 20 ? 300 : 20;
+    return patientIndex < 10 ? 100 : patientIndex < 20 ? 300 : patientIndex < 30 ? 200 : 20;
 }
 
 struct Patient
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     options.patients = kPatients;
     options.sessionsOf = sessionsOf;
     options.today = QDate(2026, 1, 15);
-    const BenchDatabase db(QStringLiteral("patients-10k-sessions-20-100-300"), options);
+    const BenchDatabase db(QStringLiteral("patients-10k-sessions-20-100-200-300"), options);
     const fb::Login login = TempDatabase::login();
 
     Tdm dm(db.folder());
@@ -91,6 +92,24 @@ int main(int argc, char** argv)
         floorStatements.push_back(bare.prepare(sql));
     bare.begin(); // and left open: the floor starts no transaction of its own
 
+    // Back and forth between two patients, in the program and at the floor.
+    Patient a;
+    Patient b;
+    bool toA = true;
+    auto change = [&](Tdm& module, bool paint) {
+        module.qryPaciente.moveTo((toA ? a : b).row);
+        toA = !toA;
+        if (paint)
+            QCoreApplication::processEvents();
+    };
+    bool floorToA = true;
+    auto floor = [&] {
+        const Patient& p = floorToA ? a : b;
+        floorToA = !floorToA;
+        for (size_t i = 0; i < floorStatements.size(); ++i)
+            bare.run(floorStatements[i], {i == 4 ? p.session : p.id});
+    };
+
     bench::printTitle(QStringLiteral("Change of patient, %1 patients").arg(kPatients));
     struct Case
     {
@@ -98,22 +117,8 @@ int main(int argc, char** argv)
         int firstId;
     };
     for (const Case& c : {Case{20, 101}, Case{100, 1}, Case{300, 11}}) {
-        const Patient a = patient(c.firstId);
-        const Patient b = patient(c.firstId + 1);
-        bool toA = true;
-        auto change = [&](Tdm& module, bool paint) {
-            module.qryPaciente.moveTo((toA ? a : b).row);
-            toA = !toA;
-            if (paint)
-                QCoreApplication::processEvents();
-        };
-        bool floorToA = true;
-        auto floor = [&] {
-            const Patient& p = floorToA ? a : b;
-            floorToA = !floorToA;
-            for (size_t i = 0; i < floorStatements.size(); ++i)
-                bare.run(floorStatements[i], {i == 4 ? p.session : p.id});
-        };
+        a = patient(c.firstId);
+        b = patient(c.firstId + 1);
         const bench::Pair withWindow = bench::timePair(
             samples, 20, [&] { change(dm, true); }, floor);
         bench::printFigure(
@@ -142,6 +147,37 @@ int main(int argc, char** argv)
                 .arg(requestsOfOneChange(plain, false))
                 .arg(floorStatements.size()));
     }
+
+    // Every page built, laid out and painted once before anything is timed.
+    for (int tab = 0; tab < TfrmTarn::kTabCount; ++tab) {
+        window.selectTab(tab);
+        QCoreApplication::processEvents();
+    }
+    bench::printTitle(QStringLiteral("Change of patient with each page in front, 100 sessions"));
+    a = patient(1);
+    b = patient(2);
+    for (int tab = 0; tab < TfrmTarn::kTabCount; ++tab) {
+        window.selectTab(tab);
+        QCoreApplication::processEvents();
+        const bench::Pair inFront = bench::timePair(
+            samples, 20, [&] { change(dm, true); }, floor);
+        bench::printFigure(QStringLiteral("change of patient, page %1 in front").arg(tab), inFront,
+                           QStringLiteral("<= 1.5x"));
+    }
+
+    bench::printTitle(QStringLiteral("Switching tabs, 200 sessions (floor: the nine selects of a change)"));
+    a = patient(21);
+    b = patient(22);
+    dm.qryPaciente.moveTo(a.row);
+    QCoreApplication::processEvents();
+    const bench::Pair switching = bench::timePair(
+        samples, 14,
+        [&] {
+            window.selectTab((window.currentTab() + 1) % TfrmTarn::kTabCount);
+            QCoreApplication::processEvents();
+        },
+        floor);
+    bench::printFigure(QStringLiteral("one tab to the next, painted"), switching);
     bare.commit();
     return 0;
 }

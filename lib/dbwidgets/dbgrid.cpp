@@ -20,8 +20,11 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(t
     setTabKeyNavigation(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    // Titles start at the column's left edge: a title stays readable in a column wider than the grid.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
+    fitRowsToText();
     setErrorHandler({});
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnWidths();
@@ -180,6 +183,21 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
     showCurrentRow();
 }
 
+bool DBGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const ds::DataSet* data = dataSet();
+        const bool ownDelete = key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier;
+        const bool ownEscape = key->key() == Qt::Key_Escape && data && data->isEditing();
+        if (ownDelete || ownEscape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     ds::DataSet* data = dataSet();
@@ -203,6 +221,21 @@ void DBGrid::deleteCurrentRow()
     if (!askQuestion(this, QStringLiteral("Delete record?")))
         return;
     runReporting([data] { data->remove(); }, [this](const std::exception& e) { report(e); });
+}
+
+void DBGrid::fitRowsToText()
+{
+    // One line of text and room for a cell's editor.
+    const int height = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowsToText();
 }
 
 void DBGrid::showEvent(QShowEvent* event)

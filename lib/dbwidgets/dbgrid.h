@@ -10,12 +10,13 @@ namespace dbw {
 
 class DataSetModel;
 
-// A grid of the visible fields of a data source's dataset, edited in place. Its current row and the
-// dataset's follow each other: choosing a row moves the dataset, and a move the dataset refuses (a row
-// that cannot be saved) puts the grid back and reports the error; a field the dataset asks the user to
-// fill gets the grid's focus. Ctrl+Delete asks "Delete record?"
-// and deletes the current row; Esc cancels the changes of the row. When the focus leaves the grid, a new
-// row whose cells were not edited is dropped (values the record rules put in do not count).
+// A grid of the visible fields of a data source's dataset, edited in place, one line of text per row. Its
+// current row and the dataset's follow each other: choosing a row moves the dataset, and a move the dataset
+// refuses (a row that cannot be saved) puts the grid back and reports the error; a field the dataset asks the
+// user to fill gets the grid's focus. Ctrl+Delete asks "Delete record?" and deletes the current row; Esc
+// cancels the changes of the row. Both keys stay the grid's own: a window shortcut on the same key does not
+// take them. When the focus leaves the grid, a new row whose cells were not edited is dropped (values the
+// record rules put in do not count).
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -37,9 +38,11 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     ds::DataSet* dataSet() const;
@@ -49,6 +52,7 @@ private:
     void focusField(ds::Field* field);
     void deleteCurrentRow();
     void applyColumnWidths();
+    void fitRowsToText();
     void onFocusChanged(QWidget* old, QWidget* now);
     void report(const std::exception& error);
 

@@ -81,7 +81,16 @@ bool MaskedEditBehaviour::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_edit)
         return false;
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (escape && event->type() == QEvent::ShortcutOverride) {
+        // Typing to take back keeps Esc from a window shortcut on the same key.
+        if (!m_modified)
+            return false;
+        event->accept();
+        return true;
+    }
+    if (escape)
         return revert();
     if (event->type() == QEvent::FocusOut) {
         // A window taking over (a message box) or a pop-up menu is not the user leaving the box.

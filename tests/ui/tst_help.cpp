@@ -3,7 +3,7 @@
 #include "lib/interaction/prompts.h"
 #include "maintenance/backupcommands.h"
 #include "maintenance/backupsettings.h"
-#include "tests/data/datamodulefixture.h"
+#include "tests/ui/mainwindowfixture.h"
 #include "ui/helpcontext.h"
 #include "ui/helprouter.h"
 #include "ui/helptopics.h"
@@ -51,7 +51,7 @@ QStringList actionTexts(const QMenu* menu)
 
 } // namespace
 
-class TestHelp : public QObject, public DataModuleFixture
+class TestHelp : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -71,8 +71,6 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    TfrmTarn& window();
-    std::unique_ptr<TfrmTarn> m_window;
     QList<QUrl> m_opened;
 };
 
@@ -88,8 +86,7 @@ void TestHelp::initTestCase()
 
 void TestHelp::init()
 {
-    newDataModule();
-    prompts::install(std::make_unique<prompts::ScriptedHandler>());
+    newWindowFixture();
     QSettings(QStringLiteral("Ludora"), QStringLiteral("Ludora")).remove(QStringLiteral("backup"));
     m_opened.clear();
     setUrlOpener([this](const QUrl& url) {
@@ -101,21 +98,8 @@ void TestHelp::init()
 
 void TestHelp::cleanup()
 {
-    m_window.reset();
-    dropDataModule();
+    dropWindowFixture();
     setUrlOpener({});
-}
-
-TfrmTarn& TestHelp::window()
-{
-    if (!m_window) {
-        m_window = std::make_unique<TfrmTarn>(*dm);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            qWarning("the main window did not become active");
-    }
-    return *m_window;
 }
 
 void TestHelp::everyContextNumberHasATopic()

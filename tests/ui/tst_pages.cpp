@@ -5,7 +5,7 @@
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/dbtext.h"
 #include "lib/interaction/prompts.h"
-#include "tests/data/datamodulefixture.h"
+#include "tests/ui/mainwindowfixture.h"
 #include "ui/helpcontext.h"
 #include "ui/main_tarn.h"
 #include "ui/pageconsultas.h"
@@ -24,7 +24,7 @@
 #include <memory>
 
 // The family, sessions and follow-up pages of the main window over a real database.
-class TestPages : public QObject, public DataModuleFixture
+class TestPages : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -50,7 +50,6 @@ private slots:
     void textFromAssistiveTechnologyIsSaved();
 
 private:
-    TfrmTarn& window();
     template <class Page> Page* show(int tab)
     {
         window().selectTab(tab);
@@ -59,9 +58,6 @@ private:
         return p;
     }
     void addSession(int id, int patient, const QDate& date, const QString& notes);
-
-    std::unique_ptr<TfrmTarn> m_window;
-    prompts::ScriptedHandler* m_prompter = nullptr;
 };
 
 void TestPages::initTestCase()
@@ -71,30 +67,14 @@ void TestPages::initTestCase()
 
 void TestPages::init()
 {
-    newDataModule();
-    auto handler = std::make_unique<prompts::ScriptedHandler>();
-    m_prompter = handler.get();
-    prompts::install(std::move(handler));
+    newWindowFixture();
     addPatient(315, "Ana", QDate(1999, 5, 1));
     addPatient(4, "Carla");
 }
 
 void TestPages::cleanup()
 {
-    m_window.reset();
-    dropDataModule();
-}
-
-TfrmTarn& TestPages::window()
-{
-    if (!m_window) {
-        m_window = std::make_unique<TfrmTarn>(*dm);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            qWarning("the main window did not become active");
-    }
-    return *m_window;
+    dropWindowFixture();
 }
 
 void TestPages::addSession(int id, int patient, const QDate& date, const QString& notes)
@@ -114,7 +94,7 @@ void TestPages::parentCreatedByTyping()
     QCOMPARE(dm->qryPai.state(), ds::DataSet::State::Insert);
     QTest::keyClicks(p->DBEdit13, "01/02/1980");
     window().DataSetPost1->trigger();
-    QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->shown.join('|')));
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
     QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS WHERE PACIENTE = 315 AND TIPO = 'P' AND NOME = 'Jorge'"), 1);
     QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS"), 1);
     p->refreshDateHints();
@@ -152,7 +132,7 @@ void TestPages::navigatorFollowsTheFocusedParent()
     QCOMPARE(w.DataSetInsert1->isEnabled(), !mother);
     w.DataSetInsert1->trigger();
     QCOMPARE(dm->qryMae.rowCount(), 1);
-    QVERIFY(m_prompter->shown.isEmpty());
+    QVERIFY(prompter().shown.isEmpty());
     // Another tab and back: the father's again.
     w.selectTab(0);
     w.selectTab(1);
@@ -182,7 +162,7 @@ void TestPages::siblingsSortedAndBlankRowDropped()
     p->DBEdit6->setFocus();
     QTRY_COMPARE(dm->qryIrmao.rowCount(), 2);
     QCOMPARE(scalar("SELECT COUNT(*) FROM IRMAO"), 3);
-    QVERIFY(m_prompter->shown.isEmpty());
+    QVERIFY(prompter().shown.isEmpty());
 }
 
 void TestPages::sessionInsertedTodayAndNow()
@@ -195,7 +175,7 @@ void TestPages::sessionInsertedTodayAndNow()
     QVERIFY(p->DBEdit19->text().isEmpty());
     w.DataSetInsert1->trigger();
     w.DataSetPost1->trigger();
-    QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->shown.join('|')));
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
     const auto row = direct.select("SELECT DATA, HORA, PACIENTE FROM CONSULTA").rows;
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toDate(), kNow.date());
@@ -212,7 +192,7 @@ void TestPages::toyAddedToANewSessionSavesItFirst()
     w.DataSetInsert1->trigger();
     QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Insert);
     w.DataSetInsert2->trigger(); // "New" in the toys grid's menu
-    QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->shown.join('|')));
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
     QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Browse);
     QCOMPARE(scalar("SELECT COUNT(*) FROM CONSULTA WHERE PACIENTE = 315"), 1);
     QCOMPARE(dm->qryBrinquedoNaConsulta.state(), ds::DataSet::State::Insert);
@@ -418,7 +398,7 @@ void TestPages::textFromAssistiveTechnologyIsSaved()
         a->setText(QAccessible::Value, "Fonoaudiologia");
     QCOMPARE(edit->text(), "Fonoaudiologia");
     window().DataSetPost1->trigger();
-    QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->shown.join('|')));
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
     QCOMPARE(scalar("SELECT COUNT(*) FROM INDICACAO WHERE INDICACAO = 'Fonoaudiologia' AND PACIENTE = 315"),
              1);
 }

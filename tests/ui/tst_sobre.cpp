@@ -4,6 +4,7 @@
 #include "ui/sobre.h"
 #include "ui/urlopener.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private slots:
     void aboutLinkOpensMailWithVersionedSubjectAndTurnsPurple();
     void contactsComeFromTheSettings();
     void closesWithOkOrEnterButNotEscape();
+    void linksTakeTheFocusAndOpenWithEnter();
 
 private:
     QStringList m_opened;
@@ -214,6 +216,26 @@ void TestSobre::closesWithOkOrEnterButNotEscape()
 
     QTimer::singleShot(0, &box, [&box] { box.Button1->click(); });
     QCOMPARE(box.exec(), int(QDialog::Accepted));
+}
+
+// OK has the focus at first (Enter closes the box); Tab reaches each link, and Enter there opens it
+// instead of closing the box.
+void TestSobre::linksTakeTheFocusAndOpenWithEnter()
+{
+    TfrmSobre box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.Button1));
+    QTest::keyClick(box.Button1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.HyperLink1));
+    QTest::keyClick(box.HyperLink1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.HyperLink2));
+    QTest::keyClick(box.HyperLink2, Qt::Key_Return);
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened[0].startsWith("mailto:"));
+    QVERIFY(box.isVisible());
+    QCOMPARE(box.HyperLink2->palette().color(QPalette::WindowText), linkColour(true));
 }
 
 QTEST_MAIN(TestSobre)

@@ -29,6 +29,8 @@ private slots:
     void emptyTableOffersOnlyInsertUntilARowIsStarted();
     void refusedSaveIsShownAndTheEditorStaysOpen();
     void toolbarDeleteDeletesWithoutAsking();
+    void rowsAreOneLineHigh();
+    void escapeTakesBackTheRowThenCloses();
 
 private:
     // Opens the editor and runs `inside` while it is up; then closes it by its close box.
@@ -183,6 +185,47 @@ void TestTabelas::toolbarDeleteDeletesWithoutAsking()
     });
     QVERIFY(m_prompts->shown.isEmpty());
     QCOMPARE(scalar("select count(*) from CARATER"), 1);
+}
+
+void TestTabelas::rowsAreOneLineHigh()
+{
+    for (int id = 1; id <= 12; ++id)
+        direct.execute("INSERT INTO BRINQUEDO (ID, BRINQUEDO) VALUES (:ID, :NOME)",
+                       {{"ID", id}, {"NOME", QStringLiteral("Toy %1").arg(id)}});
+    withEditor("Toy", dm->qryBrinquedo, [&](TfrmTabela& editor) {
+        const dbw::DBGrid* grid = editor.DBGrid1;
+        QVERIFY(grid->rowHeight(0) <= grid->fontMetrics().height() + 6);
+        int whole = 0;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            whole += grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0)));
+        QVERIFY2(whole > 5, qPrintable(QString::number(whole)));
+    });
+}
+
+// Esc cancels the row being typed; with nothing pending it closes the editor.
+void TestTabelas::escapeTakesBackTheRowThenCloses()
+{
+    bool closedByEscape = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* editor = qobject_cast<TfrmTabela*>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        const auto focused = [editor] {
+            return QApplication::focusWidget() ? QApplication::focusWidget() : editor;
+        };
+        click(*editor, "DataSetInsert1");
+        dm->qryInstrucao.fieldByName("DESCRICAO")->setValue("Primary");
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QCOMPARE(dm->qryInstrucao.state(), State::Browse);
+        QVERIFY(editor->isVisible());
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        closedByEscape = !editor->isVisible();
+        editor->close();
+    });
+    OpenTableEditor("Education", dm->qryInstrucao);
+    QVERIFY(closedByEscape);
+    QCOMPARE(scalar("select count(*) from INSTRUCAO"), 0);
 }
 
 QTEST_MAIN(TestTabelas)
