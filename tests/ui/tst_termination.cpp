@@ -1,5 +1,6 @@
 #include "lib/dataset/dberror.h"
 #include "tests/data/datamodulefixture.h"
+#include "tests/support/tcprelay.h"
 #include "ui/main_tarn.h"
 
 #include <QFile>
@@ -31,6 +32,8 @@ private slots:
     void fileNotApplied_data();
     void fileNotApplied();
     void declinedChangesAreSetAside();
+    void unattendedCloseWithTheLinkDownKeepsTheTypedRow_data();
+    void unattendedCloseWithTheLinkDownKeepsTheTypedRow();
 
 private:
     TfrmTarn& window();
@@ -227,6 +230,41 @@ void TestTermination::declinedChangesAreSetAside()
     QFile kept(QDir(m_recoveryFolder->path()).filePath(aside[0]));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), file);
+}
+
+// A logout while the server cannot be reached: one attempt to reconnect, then the typed row goes to the
+// recovery file instead of being dropped.
+void TestTermination::unattendedCloseWithTheLinkDownKeepsTheTypedRow_data()
+{
+    QTest::addColumn<bool>("lossKnown");
+    QTest::newRow("loss found by the close") << false;
+    QTest::newRow("loss known before") << true;
+}
+
+void TestTermination::unattendedCloseWithTheLinkDownKeepsTheTypedRow()
+{
+    QFETCH(bool, lossKnown);
+    TcpRelay relay;
+    dm->setDatabaseHost(QStringLiteral("127.0.0.1/%1").arg(relay.port()));
+    TfrmTarn& w = window();
+    QVERIFY(dm->qryPaciente.locate(QStringLiteral("ID"), 3));
+    dm->qryPacienteNOME->setValue("Bruno Alves");
+    relay.cut();
+    if (lossKnown) {
+        try {
+            dm->qryPaciente.post();
+            QFAIL("saved through a cut link");
+        } catch (const std::exception&) {
+        }
+        QVERIFY(dm->ConnectionLost());
+        QVERIFY(dm->qryPaciente.isEditing());
+    }
+    w.CloseUnattended();
+    QVERIFY(recovery().exists());
+    const QJsonObject kept = recovery().read();
+    QCOMPARE(kept.value("patient").toObject().value("id").toInt(), 3);
+    QVERIFY(QJsonDocument(kept).toJson().contains("Bruno Alves"));
+    QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Bruno Alves'"), 0);
 }
 
 QTEST_MAIN(TestTermination)
