@@ -88,9 +88,7 @@ void Tdm::qryConsultaAfterScroll(ds::DataSet& d)
         m_notes->requestNotesRefresh();
     if (&d != &qryConsulta)
         return;
-    qryBrinquedoNaConsulta.close();
-    qryBrinquedoNaConsulta.setParam(QStringLiteral("CONSULTA"), qryConsultaID->asInteger());
-    qryBrinquedoNaConsulta.open();
+    ReopenWith(qryBrinquedoNaConsulta, QStringLiteral("CONSULTA"), qryConsultaID->asInteger());
 }
 
 void Tdm::qryConsultaBeforeScroll(ds::DataSet&)

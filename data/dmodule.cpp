@@ -119,9 +119,20 @@ int Tdm::currentPatientNumber() const
 
 void Tdm::ReopenDetail(ds::DataSet& detail, const QString& param)
 {
-    detail.close();
-    detail.setParam(param, currentPatientNumber());
-    detail.open();
+    ReopenWith(detail, param, currentPatientNumber());
+}
+
+void Tdm::ReopenWith(ds::DataSet& detail, const QString& param, const QVariant& value)
+{
+    if (detail.isEditing()) {
+        // A pending row is saved (or refused) under the parameters it was read with, before they change.
+        detail.close();
+        detail.setParam(param, value);
+        detail.open();
+        return;
+    }
+    detail.setParam(param, value);
+    detail.reopen();
 }
 
 ds::FieldDef Tdm::lookupField(const QString& name, int size, const QString& label, int width,

@@ -229,6 +229,9 @@ public:
     // Closes a detail dataset (saving its pending row), sets its parameter to the current patient's
     // number (0 while the patient has none) and opens it again.
     void ReopenDetail(ds::DataSet& detail, const QString& param);
+    // The same with any value: the rows are read again in place, or through a close where a row is
+    // pending.
+    void ReopenWith(ds::DataSet& detail, const QString& param, const QVariant& value);
 
 private:
     // The datasets that follow the current patient, the toys (which follow a session) first.

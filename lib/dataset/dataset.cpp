@@ -273,6 +273,47 @@ void DataSet::open()
 {
     if (isActive())
         return;
+    readRows();
+}
+
+void DataSet::reopen()
+{
+    // Fields made from the select, or a row being edited: the plain way, through a closed dataset.
+    if (!isActive() || !m_fixedFields || isEditing()) {
+        close();
+        open();
+        return;
+    }
+    if (m_closing)
+        return;
+    m_closing = true;
+    try {
+        if (beforeClose)
+            beforeClose(*this);
+    } catch (...) {
+        m_closing = false;
+        throw;
+    }
+    m_closing = false;
+    if (isEditing()) { // the reaction left a row pending: a close drops it, as close() does
+        forceClose();
+        if (afterClose)
+            afterClose(*this);
+        open();
+        return;
+    }
+    if (afterClose)
+        afterClose(*this);
+    try {
+        readRows();
+    } catch (...) {
+        forceClose(); // nothing of the rows read before stays shown
+        throw;
+    }
+}
+
+void DataSet::readRows()
+{
     fb::Connection& connection = m_database.connection();
     const ReadTogether reads(m_database); // the rows, the lookups and what the first row's reactions read
     if (beforeOpen)

@@ -148,6 +148,9 @@ public:
 
     // Operations; failures throw ds::Error or fb::Error, deliberate stops ds::Abort.
     void open();
+    // Reads the rows again with the parameters as they are now. Controls see one change, from the rows
+    // before to the rows after, not a closed dataset in between; a failed read leaves it closed.
+    void reopen();
     void close();
     void refresh(); // close and open, keeping nothing
     // Drops a pending change and reads the rows again, staying on the same row (by its ID) where it is
@@ -224,6 +227,7 @@ signals:
 
 private:
     void requireRoomForRow() const;
+    void readRows();
     fb::RowSink::Layout bindFields(const QVector<fb::Column>& columns);
     // The field of each column (-1: none); throws when a data field has no column.
     QVector<int> fieldPlaces(const QVector<fb::Column>& columns) const;

@@ -73,6 +73,8 @@ private slots:
     void deleteRunsReactionsAndMayBeRefused();
     void lookupFields();
     void parametersAndReopen();
+    void reopenInPlace_data();
+    void reopenInPlace();
     void editingAnEmptyDataSetStartsANewRow();
     void databaseDefaultsFillNewRows();
     void fieldsBuiltFromTheTable();
@@ -663,6 +665,53 @@ void TestDataSet::parametersAndReopen()
     d.setParam("kind", 1);
     d.open();
     QCOMPARE(d.rowCount(), 2);
+}
+
+void TestDataSet::reopenInPlace_data()
+{
+    QTest::addColumn<QString>("selectSql");
+    QTest::addColumn<bool>("readFails");
+    QTest::newRow("new rows") << "select * from ITEM where KIND = :KIND" << false;
+    // The server refuses the read (a division by zero in the second read's rows): nothing of the rows read
+    // before may stay on show.
+    QTest::newRow("failed read") << "select ID, NAME, BORN, AT_TIME, KIND, NOTE from ITEM where KIND = :KIND "
+                                    "and 1 / (KIND - 2) <> 0"
+                                 << true;
+}
+
+// Reading the rows again for another parameter: observers see one change from the rows before to the rows
+// after (no closed dataset in between, whose controls would show empty first); a failed read leaves it
+// closed and says so.
+void TestDataSet::reopenInPlace()
+{
+    QFETCH(QString, selectSql);
+    QFETCH(bool, readFails);
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (1, 'k')");
+    m_direct.execute("INSERT INTO KIND (ID, LABEL) VALUES (2, 'l')");
+    addItem(1, "a", {}, {}, 1);
+    addItem(2, "b", {}, {}, 2);
+    DataSet& d = items();
+    d.setSelectSql(selectSql);
+    d.setParam("KIND", 1);
+    d.open();
+    QCOMPARE(d.fieldByName("NAME")->asString(), "a");
+    QList<DataSet::State> states;
+    connect(&d, &DataSet::stateChanged, this, [&](DataSet::State s) { states << s; });
+    int resets = 0;
+    connect(&d, &DataSet::reset, this, [&] { ++resets; });
+    d.setParam("KIND", 2);
+    if (readFails) {
+        QVERIFY_THROWS_EXCEPTION(std::exception, d.reopen());
+        QVERIFY(!d.isActive());
+        QCOMPARE(states.last(), DataSet::State::Inactive);
+        QCOMPARE(d.rowsRead(), 0);
+        return;
+    }
+    d.reopen();
+    QCOMPARE(states, QList<DataSet::State>{DataSet::State::Browse});
+    QCOMPARE(resets, 1);
+    QCOMPARE(d.rowCount(), 1);
+    QCOMPARE(d.fieldByName("NAME")->asString(), "b");
 }
 
 void TestDataSet::editingAnEmptyDataSetStartsANewRow()
