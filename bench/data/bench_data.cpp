@@ -1,5 +1,9 @@
-// Costs of the data layer against the local server, to be read as ratios to one prepared select round
-// trip (BM_PreparedRoundTrip) measured in the same run.
+// Costs of the data layer against the local server. Each figure's counter `x_floor` is its time over the
+// floor measured once in the same run: one prepared one-row select in an open transaction through the
+// bare client API. BM_SaveConflictCheckRatio compares a save with its conflict check to the same save
+// without it.
+#include "bench/support/bareclient.h"
+#include "bench/support/benchtiming.h"
 #include "data/dmodule.h"
 #include "tests/support/tempdatabase.h"
 #include "tools/demodata.h"
@@ -24,6 +28,7 @@ struct Fixture
 {
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<fb::Connection> connection;
+    double floorMs = 0;
 
     static Fixture& instance()
     {
@@ -34,49 +39,73 @@ struct Fixture
             made.connection->attach(made.db->connectString(), TempDatabase::login());
             DemoOptions options;
             options.patients = 10000;
-            options.sessionsPerPatient = 0;
+            options.sessionsOf = [](int patient) { return patient % 5; }; // 0 to 4, 2 on average
             fillDemoData(*made.connection, options);
+            const fb::Login login = TempDatabase::login();
+            BareClient bare(made.db->connectString().toLocal8Bit(), login.user.toUtf8(),
+                            login.password.toUtf8());
+            bare.begin();
+            made.floorMs = bare.medianRunMs(bare.prepare("select NOME from PACIENTE where ID = ?"), {17});
+            bare.commit();
             return made;
         }();
         return f;
     }
 };
 
+// Sets the figure's ratio to the floor from the milliseconds its iterations took.
+void reportFloorRatio(benchmark::State& state, double spentMs)
+{
+    const double floor = Fixture::instance().floorMs;
+    if (state.iterations() > 0 && floor > 0)
+        state.counters["x_floor"] = spentMs / double(state.iterations()) / floor;
+}
+
 void BM_PreparedRoundTrip(benchmark::State& state)
 {
     fb::Connection& c = *Fixture::instance().connection;
+    const double start = bench::nowMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(c.select("select NOME from PACIENTE where ID = :ID", {{"ID", 17}}));
+    reportFloorRatio(state, bench::nowMs() - start);
 }
 
 void BM_FreshPrepareRoundTrip(benchmark::State& state)
 {
     fb::Connection& c = *Fixture::instance().connection;
     int n = 0;
+    const double start = bench::nowMs();
     for (auto _ : state) {
         // A new text each time defeats the statement cache.
         const QString sql = QStringLiteral("select NOME from PACIENTE where ID = :ID /* %1 */").arg(++n);
         benchmark::DoNotOptimize(c.select(sql, {{"ID", 17}}));
     }
+    reportFloorRatio(state, bench::nowMs() - start);
 }
 
 void BM_GeneratorDraw(benchmark::State& state)
 {
     fb::Connection& c = *Fixture::instance().connection;
+    const double start = bench::nowMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(c.nextValue("GERADOR"));
+    reportFloorRatio(state, bench::nowMs() - start);
 }
 
 void BM_ConnectWithUpgradeCheck(benchmark::State& state)
 {
     Fixture& f = Fixture::instance();
     Tdm dm(f.db->folder());
+    double spent = 0;
     for (auto _ : state) {
+        const double start = bench::nowMs();
         dm.Connect();
+        spent += bench::nowMs() - start;
         state.PauseTiming();
         dm.Disconnect();
         state.ResumeTiming();
     }
+    reportFloorRatio(state, spent);
 }
 
 void BM_OpenTenThousandRowsSorted(benchmark::State& state)
@@ -87,13 +116,17 @@ void BM_OpenTenThousandRowsSorted(benchmark::State& state)
     patients.setSelectSql(QStringLiteral("select * from PACIENTE"));
     patients.setSortFields({QStringLiteral("NOME")});
     dm.Connect();
+    double spent = 0;
     for (auto _ : state) {
+        const double start = bench::nowMs();
         patients.open();
+        spent += bench::nowMs() - start;
         state.PauseTiming();
         patients.close();
         state.ResumeTiming();
     }
     state.counters["rows"] = 10000;
+    reportFloorRatio(state, spent);
 }
 
 // A patient's save as the program makes it, with the check that the row is still as it was read and

@@ -1,6 +1,11 @@
 // Reports built from the database: the referrals of a patient with 1,000 referrals (query and layout;
-// goal under 200 ms), and the whole file of a patient with 200 sessions written to PDF.
+// goal under 200 ms), and the whole file of a patient with 200 sessions written to PDF. Each figure's
+// counter `x_floor` is its time over a floor measured once in the same run through the bare client API:
+// the report's rows selected in an open transaction (their texts' contents not read, so the floor is
+// lower than the data the report truly needs).
 #include "app/reportcommand.h"
+#include "bench/support/bareclient.h"
+#include "bench/support/benchtiming.h"
 #include "data/dmodule.h"
 #include "tests/support/tempdatabase.h"
 
@@ -19,6 +24,8 @@ struct Fixture
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<Tdm> dm;
     QTemporaryDir output;
+    double referralsFloorMs = 0; // the thousand referrals
+    double wholeFileFloorMs = 0; // the patient, the sessions and the referrals
 
     static Fixture& instance()
     {
@@ -39,6 +46,17 @@ struct Fixture
                     "INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES (:ID, :D, '10:00', "
                     "1, 'Brincou com a casinha e falou da escola')",
                     {{"ID", 5000 + i}, {"D", QDate(2005, 1, 1).addDays(7 * i)}});
+            const fb::Login login = TempDatabase::login();
+            BareClient bare(made.db->connectString().toLocal8Bit(), login.user.toUtf8(),
+                            login.password.toUtf8());
+            bare.begin();
+            made.referralsFloorMs =
+                bare.medianRunMs(bare.prepare("select * from INDICACAO where PACIENTE = ?"), {1}, 21);
+            made.wholeFileFloorMs =
+                made.referralsFloorMs +
+                bare.medianRunMs(bare.prepare("select * from PACIENTE where ID = ?"), {1}, 21) +
+                bare.medianRunMs(bare.prepare("select * from CONSULTA where PACIENTE = ?"), {1}, 21);
+            bare.commit();
             made.dm = std::make_unique<Tdm>(made.db->folder());
             made.dm->qryPaciente.open();
             made.dm->Periodo = {ds::toDayCount(QDate(1900, 1, 1)), ds::toDayCount(QDate(2100, 12, 31))};
@@ -51,10 +69,13 @@ struct Fixture
 void BM_ReferralsReport1000(benchmark::State& state)
 {
     Tdm& dm = *Fixture::instance().dm;
+    const double start = bench::nowMs();
     for (auto _ : state) {
         const ludora::report::BuiltReport built = dm.PrintIndicacao();
         benchmark::DoNotOptimize(built.pages.size());
     }
+    state.counters["x_floor"] =
+        (bench::nowMs() - start) / double(state.iterations()) / Fixture::instance().referralsFloorMs;
 }
 
 void BM_WholeFilePdf200Sessions(benchmark::State& state)
@@ -63,11 +84,13 @@ void BM_WholeFilePdf200Sessions(benchmark::State& state)
     const QString pdf = f.output.filePath("all.pdf");
     QString messages;
     QTextStream out(&messages);
+    const double start = bench::nowMs();
     for (auto _ : state) {
         if (reportcommand::run({"ludora", "--report", "all", "--patient", "1", "--pdf", pdf}, out, out,
                                f.db->folder()) != 0)
             state.SkipWithError(qPrintable(messages));
     }
+    state.counters["x_floor"] = (bench::nowMs() - start) / double(state.iterations()) / f.wholeFileFloorMs;
 }
 
 } // namespace

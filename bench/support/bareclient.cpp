@@ -1,4 +1,5 @@
 #include "bench/support/bareclient.h"
+#include "bench/support/benchtiming.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -143,4 +144,17 @@ BareClient::Place BareClient::place(int statement, unsigned column) const
 {
     const Statement& s = d->statements[size_t(statement)];
     return {s.out->getOffset(&d->status, column), s.out->getNullOffset(&d->status, column)};
+}
+
+double BareClient::medianRunMs(int statement, std::initializer_list<int> params, int samples)
+{
+    run(statement, params); // prepared and cached on the server before timing
+    std::vector<double> times;
+    times.reserve(size_t(samples));
+    for (int i = 0; i < samples; ++i) {
+        const double start = bench::nowMs();
+        run(statement, params);
+        times.push_back(bench::nowMs() - start);
+    }
+    return bench::median(std::move(times));
 }

@@ -33,6 +33,10 @@ public:
     };
     Place place(int statement, unsigned column) const;
 
+    // The median milliseconds of one run of a prepared select in an open transaction, over `samples` runs:
+    // the floor a benchmark of the program's own reads is divided by.
+    double medianRunMs(int statement, std::initializer_list<int> params, int samples = 201);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -44,7 +44,7 @@ BenchDatabase BenchDatabase::withPatients(int patients)
 {
     DemoOptions options;
     options.patients = patients;
-    options.sessionsPerPatient = 2;
+    options.sessionsOf = [](int patient) { return patient % 5; }; // 0 to 4 sessions, 2 on average
     options.today = QDate(2026, 1, 15);
-    return BenchDatabase(QStringLiteral("patients-%1").arg(patients), options);
+    return BenchDatabase(QStringLiteral("patients-%1-sessions-0-4").arg(patients), options);
 }

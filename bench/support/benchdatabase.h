@@ -16,8 +16,8 @@ public:
     QString file() const;
     QString connectString() const { return QStringLiteral("localhost:") + file(); }
 
-    // The patients' database of the start and search benchmarks: `patients` patients with two sessions
-    // each (none: the lookup tables alone).
+    // The patients' database of the start and search benchmarks: `patients` patients with 0 to 4
+    // sessions each, two on average (none: the lookup tables alone).
     static BenchDatabase withPatients(int patients);
 
 private:

@@ -284,21 +284,10 @@ void DataSet::reopen()
         open();
         return;
     }
-    if (m_closing)
+    if (!runBeforeClose())
         return;
-    m_closing = true;
-    try {
-        if (beforeClose)
-            beforeClose(*this);
-    } catch (...) {
-        m_closing = false;
-        throw;
-    }
-    m_closing = false;
-    if (isEditing()) { // the reaction left a row pending: a close drops it, as close() does
-        forceClose();
-        if (afterClose)
-            afterClose(*this);
+    if (isEditing()) { // the reaction left a row pending: closed the plain way, which drops it
+        finishClose();
         open();
         return;
     }
@@ -389,8 +378,14 @@ const QVariant& DataSet::cell(const QVector<QVariant>& row, int fieldIndex) cons
 
 void DataSet::close()
 {
-    if (!isActive() || m_closing)
-        return;
+    if (isActive() && runBeforeClose())
+        finishClose();
+}
+
+bool DataSet::runBeforeClose()
+{
+    if (m_closing)
+        return false;
     m_closing = true;
     try {
         if (beforeClose)
@@ -400,6 +395,11 @@ void DataSet::close()
         throw;
     }
     m_closing = false;
+    return true;
+}
+
+void DataSet::finishClose()
+{
     forceClose();
     if (afterClose)
         afterClose(*this);

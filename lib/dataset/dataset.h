@@ -228,6 +228,9 @@ signals:
 private:
     void requireRoomForRow() const;
     void readRows();
+    // The before-close reaction, unless a close is already under way (then false).
+    bool runBeforeClose();
+    void finishClose();
     fb::RowSink::Layout bindFields(const QVector<fb::Column>& columns);
     // The field of each column (-1: none); throws when a data field has no column.
     QVector<int> fieldPlaces(const QVector<fb::Column>& columns) const;
