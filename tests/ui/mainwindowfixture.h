@@ -10,6 +10,19 @@
 #include <memory>
 #include <optional>
 
+// The main window over `dm`, built, shown and made active at the first call.
+inline TfrmTarn& shownMainWindow(std::unique_ptr<TfrmTarn>& window, Tdm& dm)
+{
+    if (!window) {
+        window = std::make_unique<TfrmTarn>(dm);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("the main window did not become active");
+    }
+    return *window;
+}
+
 // The main window over a test's data module, shown and active as the user sees it, with its questions
 // and messages going to a scripted handler.
 class MainWindowFixture : public DataModuleFixture
@@ -30,17 +43,7 @@ public:
     }
 
     // Built and shown at the first call.
-    TfrmTarn& window()
-    {
-        if (!m_window) {
-            m_window = std::make_unique<TfrmTarn>(*dm);
-            m_window->show();
-            QApplication::setActiveWindow(m_window.get());
-            if (!QTest::qWaitForWindowActive(m_window.get()))
-                qWarning("the main window did not become active");
-        }
-        return *m_window;
-    }
+    TfrmTarn& window() { return shownMainWindow(m_window, *dm); }
     prompts::ScriptedHandler& prompter() { return **m_prompter; }
 
 private:

@@ -4,6 +4,7 @@
 #include "lib/interaction/prompts.h"
 #include "tests/data/datamodulefixture.h"
 #include "tests/support/tcprelay.h"
+#include "tests/ui/mainwindowfixture.h"
 #include "ui/agewords.h"
 #include "ui/helpcontext.h"
 #include "ui/linkcaption.h"
@@ -103,14 +104,7 @@ void TestMainWindow::cleanup()
 
 TfrmTarn& TestMainWindow::window()
 {
-    if (!m_window) {
-        m_window = std::make_unique<TfrmTarn>(*dm);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            qWarning("the main window did not become active");
-    }
-    return *m_window;
+    return shownMainWindow(m_window, *dm);
 }
 
 void TestMainWindow::whenDialogOpens(std::function<void(QDialog*)> answer)
