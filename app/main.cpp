@@ -4,6 +4,7 @@
 #include "app/reportcommand.h"
 #include "data/dmodule.h"
 #include "maintenance/backupcommands.h"
+#include "maintenance/gbak.h"
 #include "ui/dialogprompts.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv)
         return LoginSettings::Answer{dialog.password(), dialog.remember()};
     });
     dm.loginSettings().preload();
+    // A restore that a close or a kill interrupted is finished before anything opens the data.
+    if (!TBackupCommands::FinishInterruptedRestore(dm, nullptr,
+                                                   maint::findGbak(QCoreApplication::applicationDirPath())))
+        return 1;
     // With the login at hand, the database attaches while the window is built; the window's first use of it
     // waits for it and reports a failure. A password still to be asked for is asked by that first use.
     dm.ConnectAhead();

@@ -62,6 +62,14 @@ Tdm::RowCounts Tdm::CountRowsOf(const QString& file)
     return countRows(c);
 }
 
+bool Tdm::DatabaseOnline(const QString& file)
+{
+    fb::Connection c;
+    c.attach(OnServer(file), m_login.resolve());
+    const fb::ResultSet rs = c.select(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE"));
+    return rs.rows.value(0).value(0).toLongLong() == 0;
+}
+
 int Tdm::OtherAttachments()
 {
     fb::Connection c;

@@ -125,6 +125,9 @@ public:
     // The same for another database file on the server (a copy restored beside the data), reached with
     // this module's login. Throws the server's error when the file cannot be opened.
     RowCounts CountRowsOf(const QString& file);
+    // Whether a database file on the server is open to everyone (not shut down, as a restore that did not
+    // finish leaves it). Throws the server's error when the file cannot be opened.
+    bool DatabaseOnline(const QString& file);
     // Attachments to this module's database other than its own (other workstations, tools), counted
     // through a connection of its own.
     int OtherAttachments();

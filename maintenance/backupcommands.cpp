@@ -1,6 +1,7 @@
 #include "maintenance/backupcommands.h"
 
 #include "data/dmodule.h"
+#include "lib/dataset/dberror.h"
 #include "lib/dbwidgets/errors.h"
 #include "lib/interaction/prompts.h"
 #include "maintenance/backupjob.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -55,6 +57,31 @@ QString TBackupCommands::tool() const
     return found;
 }
 
+template <typename Step> auto TBackupCommands::runJob(maint::GbakJob& job, const QString& title, Step step)
+{
+    m_job = &job;
+    const auto ended = qScopeGuard([this] {
+        m_job = nullptr;
+        if (m_closing)
+            emit idle();
+    });
+    TGbakProgress progress(job, title, m_window);
+    return step();
+}
+
+void TBackupCommands::closeSoon()
+{
+    m_closing = true;
+    if (m_job)
+        m_job->cancel(); // ignored while the data are being replaced: that runs to its end
+}
+
+void TBackupCommands::logWhileClosing(const std::exception& e)
+{
+    const ds::UserMessage message = ds::userMessage(e);
+    qWarning("ludora: %s %s", qPrintable(message.text), qPrintable(message.detail));
+}
+
 void TBackupCommands::Salvar1Click()
 {
     dbw::guarded(m_window, [this] {
@@ -72,15 +99,24 @@ void TBackupCommands::Salvar1Click()
         emit jobStarting(&job);
         maint::BackupOutcome outcome;
         try {
-            TGbakProgress progress(job, QStringLiteral("Backup"), m_window);
-            outcome = job.run(file);
+            outcome = runJob(job, QStringLiteral("Backup"), [&] { return job.run(file); });
         } catch (const maint::Cancelled& stopped) {
-            prompts::message(m_window, stopped.message());
+            if (!m_closing)
+                prompts::message(m_window, stopped.message());
+            return;
+        } catch (const std::exception& e) {
+            if (!m_closing)
+                throw;
+            logWhileClosing(e);
             return;
         }
         if (outcome.verified) {
             m_settings.setLastVerified(m_dm.today());
             emit statusChanged(statusText());
+        }
+        if (m_closing)
+            return;
+        if (outcome.verified) {
             prompts::message(m_window,
                              QStringLiteral("File created\n\nBackup verified: %1 patients, %2 sessions")
                                  .arg(outcome.patients())
@@ -104,43 +140,107 @@ void TBackupCommands::Restaurar1Click()
         if (!QFileInfo::exists(file) && QFileInfo::exists(withDefaultSuffix(file)))
             file = withDefaultSuffix(file);
         const QString gbak = tool();
-        const QFileInfo info(file);
-        if (!info.isFile())
+        if (!QFileInfo(file).isFile())
             throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(file));
-        if (!prompts::yesNo(m_window, QStringLiteral("Replace all current data with the backup of %1?")
-                                          .arg(info.lastModified().toString(kDateFormat))))
-            return;
-        // Rows being edited are settled as closing the window settles them: saved, or dropped only
-        // when the user says so.
-        const auto discard = [this](const QString& reason) {
-            return prompts::yesNo(
-                m_window,
-                QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and restore the backup?")
-                    .arg(reason));
-        };
-        if (!m_dm.SettlePending(discard).isEmpty())
-            return;
 
         maint::RestoreJob job(m_dm, gbak);
         emit jobStarting(&job);
-        maint::RestoreOutcome outcome;
         try {
-            BusyCursor busy;
-            TGbakProgress progress(job, QStringLiteral("Restore"), m_window);
-            outcome = job.run(file);
+            // The file is looked at first: only a backup proven whole is offered in place of the data,
+            // with the day it was made.
+            const maint::ProvenBackup proven =
+                runJob(job, QStringLiteral("Restore"), [&] { return job.prove(file); });
+            if (m_closing)
+                return;
+            const QDateTime made = proven.made.isValid() ? proven.made : QFileInfo(file).lastModified();
+            if (!prompts::yesNo(m_window, QStringLiteral("Replace all current data with the backup of %1?")
+                                              .arg(made.toString(kDateFormat))))
+                return;
+            // Rows being edited are settled as closing the window settles them: saved, or dropped only
+            // when the user says so.
+            const auto discard = [this](const QString& reason) {
+                return prompts::yesNo(
+                    m_window,
+                    QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and restore the backup?")
+                        .arg(reason));
+            };
+            if (!m_dm.SettlePending(discard).isEmpty() || m_closing)
+                return;
+
+            maint::RestoreOutcome outcome;
+            {
+                BusyCursor busy;
+                outcome = runJob(job, QStringLiteral("Restore"), [&] { return job.replace(proven); });
+            }
+            if (m_closing)
+                return;
+            QString text = QStringLiteral("The backup of %1 was restored: %2 patients, %3 sessions.")
+                               .arg(made.toString(kDateFormat))
+                               .arg(outcome.patients())
+                               .arg(outcome.sessions());
+            if (!outcome.safetyCopy.isEmpty())
+                text += QStringLiteral("\n\nThe data as they were before are kept in %1.")
+                            .arg(outcome.safetyCopy);
+            prompts::message(m_window, text);
         } catch (const maint::Cancelled& stopped) {
-            prompts::message(m_window, stopped.message());
-            return;
+            if (!m_closing)
+                prompts::message(m_window, stopped.message());
+        } catch (const std::exception& e) {
+            if (!m_closing)
+                throw;
+            logWhileClosing(e);
         }
-        QString text = QStringLiteral("The backup of %1 was restored: %2 patients, %3 sessions.")
-                           .arg(info.lastModified().toString(kDateFormat))
-                           .arg(outcome.patients())
-                           .arg(outcome.sessions());
-        if (!outcome.safetyCopy.isEmpty())
-            text +=
-                QStringLiteral("\n\nThe data as they were before are kept in %1.").arg(outcome.safetyCopy);
-        prompts::message(m_window, text);
     });
+}
+
+bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const QString& gbak)
+{
+    if (!maint::RestoreJob::markerFor(dm).exists())
+        return true;
+    try {
+        if (gbak.isEmpty())
+            throw ds::Error(QStringLiteral("A restore of the data was interrupted, and gbak, which puts the "
+                                           "data right, cannot be found. Install the Firebird server's "
+                                           "tools (package firebird3.0-utils) and start Ludora again."));
+        maint::RestoreJob job(dm, gbak);
+        maint::InterruptedRestore found;
+        {
+            BusyCursor busy;
+            TGbakProgress progress(job, QStringLiteral("Restore"), window);
+            found = job.finishInterrupted();
+        }
+        const QString when = found.marker.started.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        const QString made = found.marker.backupMade.isValid() ? found.marker.backupMade.toString(kDateFormat)
+                                                               : QFileInfo(found.marker.backup).fileName();
+        QString text;
+        if (found.end == maint::InterruptedRestore::End::Completed)
+            text = QStringLiteral("Ludora was closed on %1 while it restored the backup of %2. The restore "
+                                  "had completed: %3 patients, %4 sessions.")
+                       .arg(when, made)
+                       .arg(found.patients())
+                       .arg(found.sessions());
+        else
+            text = QStringLiteral("Ludora was closed on %1 while it restored the backup of %2, before the "
+                                  "restore was complete. The data as they were before it were put back: "
+                                  "%3 patients, %4 sessions. Restore the backup again if it is still "
+                                  "wanted.")
+                       .arg(when, made)
+                       .arg(found.patients())
+                       .arg(found.sessions());
+        prompts::message(window, text);
+        return true;
+    } catch (const ds::Abort&) {
+        prompts::message(window,
+                         QStringLiteral("A restore of the data was interrupted. Ludora needs the database "
+                                        "login to put the data right, and opens them only then: start it "
+                                        "again and log in."),
+                         prompts::Icon::Warning);
+        return false;
+    } catch (const std::exception& e) {
+        const ds::UserMessage message = ds::userMessage(e);
+        prompts::error(window, message.text, message.detail);
+        return false;
+    }
 }
 
 void TBackupCommands::offerBackupIfDue()

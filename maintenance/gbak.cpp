@@ -4,8 +4,16 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -47,6 +55,22 @@ QByteArray passwordLine(const QString& password)
 }
 
 } // namespace
+
+QDateTime backupMadeOn(const QString& file)
+{
+    // The tool's header holds the time of the backup as a C time text ("Wed Dec 16 21:45:30 2026"),
+    // within its first few hundred bytes.
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString head = QString::fromLatin1(f.read(1024));
+    static const QRegularExpression stamp(
+        QStringLiteral("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}"));
+    const QRegularExpressionMatch match = stamp.match(head);
+    if (!match.hasMatch())
+        return {};
+    return QLocale::c().toDateTime(match.captured().simplified(), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+}
 
 QString findGbak(const QString& programFolder)
 {
@@ -121,6 +145,18 @@ GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
     process.setArguments(arguments);
     process.setProcessEnvironment(childEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        // Files the tool writes (backups hold every child's file) are the user's alone. In a session of
+        // its own, a Ctrl+C or a hang-up meant for the program does not reach the tool in the middle of
+        // replacing the data: the program decides how it ends. Should the program itself be killed, the
+        // tool goes with it, so that nothing goes on changing the data unwatched.
+        ::umask(077);
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     connect(&process, &QProcess::readyReadStandardOutput, this, [this, &process] { readOutput(process); });
 
     QEventLoop loop;
@@ -144,6 +180,10 @@ GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
     // Whoever handled `started` may have let the tool's end through already.
     if (process.state() != QProcess::NotRunning)
         loop.exec();
+    // An event loop cannot run once the application is quitting: the tool's end is then awaited here,
+    // never taken for granted.
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(-1);
     m_process = nullptr;
     readOutput(process);
     if (!m_pending.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "lib/firebird/connection.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -19,6 +20,9 @@ extern const QString kGbakNotFound;
 // The tool beside the program, else the Firebird installation's (not whatever the search path finds);
 // empty when there is none.
 QString findGbak(const QString& programFolder);
+
+// When a backup file of the tool was made, read from its header; invalid when it holds none.
+QDateTime backupMadeOn(const QString& file);
 
 // A backup of `database` (as the connection reaches it) into `file`; a restore of `file` into a new
 // database, which must not exist yet; a restore of `file` that replaces a database (refused by the

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUuid>
 
 namespace maint {
@@ -15,50 +14,105 @@ const QString kSafetyCopyName = QStringLiteral("ludora-before-restore.bak");
 const QString kOpenElsewhere =
     QStringLiteral("The data are open elsewhere (Ludora on another workstation, or "
                    "another program). Close them there and restore again.");
+const QString kNotABackup = QStringLiteral("This file is not a backup that can be restored.");
+const QString kReplacing = QStringLiteral("restoring data for table");
 
-QString safetyFolder()
+// Every table of the backup holds as many rows in the data.
+bool holdsEveryRow(const Tdm::RowCounts& data, const Tdm::RowCounts& expected)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return folder;
+    if (expected.isEmpty())
+        return false;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (data.value(it.key(), -1) != it.value())
+            return false;
+    return true;
 }
 
 } // namespace
 
 QString RestoreJob::safetyCopyPath()
 {
-    return QDir(safetyFolder()).absoluteFilePath(kSafetyCopyName);
+    return QDir(RestoreMarker::defaultFolder()).absoluteFilePath(kSafetyCopyName);
 }
 
-RestoreOutcome RestoreJob::run(const QString& chosen)
+RestoreMarker RestoreJob::markerFor(const Tdm& dm)
 {
-    // An absolute path: the tool can never take it for one of its switches.
-    const QString backup = QFileInfo(chosen).absoluteFilePath();
-    if (!QFileInfo(backup).isFile())
-        throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(backup) + kLeftAsTheyWere);
+    return RestoreMarker(RestoreMarker::defaultFolder(), dm.OnServer(dm.databaseFile()));
+}
 
+// Restores the backup into a scratch database and counts its rows: a file the tool cannot read to its
+// end, or the backup of another database, is refused here, before anything is touched.
+ProvenBackup RestoreJob::prove(const QString& chosen)
+{
+    ProvenBackup proven;
+    // An absolute path: the tool can never take it for one of its switches.
+    proven.file = QFileInfo(chosen).absoluteFilePath();
+    if (!QFileInfo(proven.file).isFile())
+        throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(proven.file) + kLeftAsTheyWere);
+    proven.made = backupMadeOn(proven.file);
+
+    QString scratch;
+    const GbakResult result = restoreToScratch(QStringLiteral("Reading the backup"), proven.file, scratch);
+    if (result.end == GbakResult::End::Cancelled)
+        throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
+    if (!result.succeeded())
+        throw ds::Error(kNotABackup + kLeftAsTheyWere, result.message());
+    try {
+        proven.counts = m_dm.CountRowsOf(scratch);
+    } catch (const std::exception& e) {
+        dropScratch(scratch);
+        throw ds::Error(kNotABackup + kLeftAsTheyWere, QString::fromUtf8(e.what()));
+    }
+    dropScratch(scratch);
+    QStringList missing;
+    for (const QString& table : Tdm::kTables)
+        if (!proven.counts.contains(table))
+            missing << table;
+    if (!missing.isEmpty())
+        throw ds::Error(QStringLiteral("This file is the backup of another database, not of Ludora's data.") +
+                            kLeftAsTheyWere,
+                        QStringLiteral("Tables missing: %1").arg(missing.join(QStringLiteral(", "))));
+    return proven;
+}
+
+RestoreOutcome RestoreJob::replace(const ProvenBackup& backup)
+{
     RestoreOutcome outcome;
-    outcome.counts = prove(backup);
+    outcome.counts = backup.counts;
     refuseWhileOthersAttached();
     const QString safety = keepCurrentData();
 
-    // From here on the data change: the job runs to its end, or puts the data back.
+    // From here on the data change: the job runs to its end, or puts the data back. The marker lets the
+    // next start finish that work should the program be closed or killed meanwhile.
+    const RestoreMarker marker = markerFor(m_dm);
+    try {
+        marker.write(
+            {liveDatabase(), safety, backup.file, backup.made, QDateTime::currentDateTime(), backup.counts});
+    } catch (const ds::Error& e) {
+        QFile::remove(safety);
+        throw ds::Error(QStringLiteral("The restore could not note where the current data are kept, so "
+                                       "nothing was replaced.") +
+                            kLeftAsTheyWere,
+                        e.message());
+    }
+    const auto nothingChanged = [&] {
+        marker.remove();
+        QFile::remove(safety);
+        reconnectQuietly();
+    };
     allowCancel(false);
     m_dm.Disconnect();
     try {
         refuseWhileOthersAttached();
     } catch (...) {
-        QFile::remove(safety);
-        reconnectQuietly();
+        nothingChanged();
         throw;
     }
-    const GbakResult replaced =
-        runStage(QStringLiteral("Restoring the backup"), replaceArguments(user(), backup, liveDatabase()),
-                 QStringLiteral("restoring data for table"));
+    const GbakResult replaced = runStage(QStringLiteral("Restoring the backup"),
+                                         replaceArguments(user(), backup.file, liveDatabase()), kReplacing);
     if (!replaced.succeeded() && replaced.output.contains(QLatin1String("could not drop database"))) {
         // Someone attached in the meantime: the server refused to touch the data at all.
-        QFile::remove(safety);
-        reconnectQuietly();
+        nothingChanged();
         throw ds::Error(kOpenElsewhere + kLeftAsTheyWere, replaced.message());
     }
     if (!replaced.succeeded())
@@ -70,6 +124,7 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
         putBackAndThrow(safety, QStringLiteral("The restored data could not be opened"),
                         QString::fromUtf8(e.what()));
     }
+    marker.remove();
 
     outcome.safetyCopy = safetyCopyPath();
     try {
@@ -80,49 +135,30 @@ RestoreOutcome RestoreJob::run(const QString& chosen)
     return outcome;
 }
 
-// Restores the backup into a scratch database and counts its rows: a file the tool cannot read to its
-// end, or the backup of another database, is refused here, before anything is touched.
-Tdm::RowCounts RestoreJob::prove(const QString& backup)
-{
-    QString scratch;
-    const GbakResult result = restoreToScratch(QStringLiteral("Reading the backup"), backup, scratch);
-    if (result.end == GbakResult::End::Cancelled)
-        throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
-    if (!result.succeeded())
-        throw ds::Error(QStringLiteral("This file is not a backup that can be restored.") + kLeftAsTheyWere,
-                        result.message());
-    Tdm::RowCounts counts;
-    try {
-        counts = m_dm.CountRowsOf(scratch);
-    } catch (const std::exception& e) {
-        dropScratch(scratch);
-        throw ds::Error(QStringLiteral("This file is not a backup that can be restored.") + kLeftAsTheyWere,
-                        QString::fromUtf8(e.what()));
-    }
-    dropScratch(scratch);
-    QStringList missing;
-    for (const QString& table : Tdm::kTables)
-        if (!counts.contains(table))
-            missing << table;
-    if (!missing.isEmpty())
-        throw ds::Error(QStringLiteral("This file is the backup of another database, not of Ludora's data.") +
-                            kLeftAsTheyWere,
-                        QStringLiteral("Tables missing: %1").arg(missing.join(QStringLiteral(", "))));
-    return counts;
-}
-
-// A backup of the data as they are, to put back should the restore fail, and kept after it.
+// A backup of the data as they are, to put back should the restore fail, and kept after it. Like every
+// file the tool writes, it is the user's alone, in a folder only the user may enter.
 QString RestoreJob::keepCurrentData()
 {
+    const QString folder = RestoreMarker::defaultFolder();
+    RestoreMarker::makeOwnerOnlyFolder(folder);
     const QString safety =
-        QDir(safetyFolder())
-            .absoluteFilePath(QStringLiteral(".ludora-before-restore-%1.partial")
-                                  .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        QDir(folder).absoluteFilePath(QStringLiteral(".ludora-before-restore-%1.partial")
+                                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     const GbakResult result =
         runStage(QStringLiteral("Keeping the current data"), backupArguments(user(), liveDatabase(), safety),
                  QStringLiteral("writing data for table"));
-    if (result.succeeded() && QFileInfo(safety).size() > 0)
-        return safety;
+    if (result.succeeded() && QFileInfo(safety).size() > 0) {
+        // A name the user can find, should the message of a failure send them to it.
+        const QString named = QDir(folder).absoluteFilePath(
+            QStringLiteral("ludora-before-restore-%1.bak")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        try {
+            replaceFile(safety, named);
+            return named;
+        } catch (const ds::Error&) {
+            return safety;
+        }
+    }
     QFile::remove(safety);
     if (result.end == GbakResult::End::Cancelled)
         throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
@@ -147,36 +183,98 @@ void RestoreJob::refuseWhileOthersAttached()
                         QStringLiteral("%1 other connection(s) to %2").arg(others).arg(liveDatabase()));
 }
 
-void RestoreJob::putBackAndThrow(const QString& safety, const QString& what, const QString& detail)
+bool RestoreJob::putBack(const QString& safety, QString& detail)
 {
     const QString stage = QStringLiteral("Putting the previous data back");
-    const QString step = QStringLiteral("restoring data for table");
-    GbakResult back = runStage(stage, replaceArguments(user(), safety, liveDatabase()), step);
+    GbakResult back = runStage(stage, replaceArguments(user(), safety, liveDatabase()), kReplacing);
     if (!back.succeeded()) {
         // What a failed replacement left may not let the tool replace it: drop it, then restore anew.
         try {
             m_dm.DropDatabaseFile(m_dm.databaseFile());
         } catch (const std::exception&) {
         }
-        back = runStage(stage, restoreArguments(user(), safety, liveDatabase()), step);
+        back = runStage(stage, restoreArguments(user(), safety, liveDatabase()), kReplacing);
     }
-    if (!back.succeeded()) {
-        const QString kept = safetyCopyPath();
-        QString where = safety;
-        try {
-            replaceFile(safety, kept);
-            where = kept;
-        } catch (const ds::Error&) {
-        }
-        throw ds::Error(
-            QStringLiteral("%1, and the previous data could not be put back. They are kept in %2: "
-                           "restore that file once the cause is mended.")
-                .arg(what, where),
-            detail + QLatin1Char('\n') + back.message());
+    detail = back.message();
+    return back.succeeded();
+}
+
+void RestoreJob::putBackAndThrow(const QString& safety, const QString& what, const QString& detail)
+{
+    QString backDetail;
+    if (!putBack(safety, backDetail)) {
+        // The marker stays: the next start tries again before anyone works on these data.
+        throw ds::Error(QStringLiteral("%1, and the previous data could not be put back. They are kept in "
+                                       "%2. Close Ludora, mend the cause, and start it again: it puts them "
+                                       "back before it opens the data.")
+                            .arg(what, safety),
+                        detail + QLatin1Char('\n') + backDetail);
     }
+    markerFor(m_dm).remove();
     QFile::remove(safety);
     reconnectQuietly();
     throw ds::Error(what + QStringLiteral("; the previous data were put back."), detail);
+}
+
+InterruptedRestore RestoreJob::finishInterrupted()
+{
+    const RestoreMarker marker = markerFor(m_dm);
+    InterruptedRestore result;
+    try {
+        result.marker = marker.read();
+    } catch (const ds::Error& e) {
+        throw ds::Error(
+            QStringLiteral("A restore of the data was interrupted, and its note %1 cannot be read, "
+                           "so Ludora cannot tell whether the data are whole. The data as they "
+                           "were before lie in %2 (the newest ludora-before-restore file). "
+                           "Restore that file, or remove the note once you have checked the "
+                           "data.")
+                .arg(marker.path(), RestoreMarker::defaultFolder()),
+            e.detail());
+    }
+    allowCancel(false);
+    m_dm.Disconnect();
+    const QString file = m_dm.databaseFile();
+    try {
+        if (m_dm.DatabaseOnline(file)) {
+            const Tdm::RowCounts counts = m_dm.CountRowsOf(file);
+            if (holdsEveryRow(counts, result.marker.expected)) {
+                marker.remove();
+                result.end = InterruptedRestore::End::Completed;
+                result.counts = counts;
+                return result;
+            }
+        }
+    } catch (const std::exception&) {
+        // Data that cannot be opened or counted are not whole: they are put back below.
+    }
+
+    const QString safety = result.marker.safetyCopy;
+    QString detail;
+    if (!QFileInfo(safety).isFile() || !putBack(safety, detail)) {
+        if (!QFileInfo(safety).isFile())
+            detail = QStringLiteral("%1 is missing.").arg(safety);
+        throw ds::Error(
+            QStringLiteral("A restore of the data was interrupted on %1, and the data as they were before "
+                           "could not be put back. Ludora does not open the data until they are whole.\n\n"
+                           "The data as they were are kept in %2. Mend the cause below and start Ludora "
+                           "again: it puts them back then. Or, as the database's administrator, run:\n"
+                           "gbak -rep -user %3 \"%2\" \"%4\"\nand then start Ludora.")
+                .arg(result.marker.started.toString(QStringLiteral("dd/MM/yyyy hh:mm")), safety, user(),
+                     liveDatabase()),
+            detail);
+    }
+    marker.remove();
+    result.end = InterruptedRestore::End::PutBack;
+    try {
+        result.counts = m_dm.CountRowsOf(file);
+    } catch (const std::exception&) {
+    }
+    try {
+        replaceFile(safety, safetyCopyPath());
+    } catch (const ds::Error&) {
+    }
+    return result;
 }
 
 void RestoreJob::reconnectQuietly()

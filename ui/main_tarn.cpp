@@ -104,6 +104,7 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     lblBackup->setObjectName(QStringLiteral("lblBackup"));
     statusBar()->addPermanentWidget(lblBackup);
     connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
+    connect(m_backup, &TBackupCommands::idle, this, &TfrmTarn::CloseUnattended, Qt::QueuedConnection);
 
     pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
     // 458 × 432 inside, at least 459 high with its frame, centred; larger where the pages need it.
@@ -529,6 +530,11 @@ void TfrmTarn::CloseUnattended()
 {
     if (m_unattended)
         return;
+    // Data being replaced by a restore are never left half done: the close waits for the job's end.
+    if (m_backup->jobRunning()) {
+        m_backup->closeSoon();
+        return;
+    }
     m_unattended = true;
     // A question left open is answered as its dialog's close answers it: nothing waits for a user who is
     // gone. The close itself runs once the code that asked has gone on.

@@ -466,6 +466,7 @@ void TestBackup::refusedRestoreLeavesTheData()
 
     QCOMPARE(m_prompts->errors, QStringList{error.contains(QLatin1String("%1")) ? error.arg(file) : error});
     QVERIFY2(m_prompts->details.value(0).contains(detail), qPrintable(m_prompts->details.value(0)));
+    QCOMPARE(m_prompts->questions, QStringList()); // refused before anything is asked
     QVERIFY(dm->Connected());
     QCOMPARE(dm->qryPacienteNOME->asString(), QStringLiteral("Bruno")); // not even moved
     direct.attach(db->connectString(), TempDatabase::login());
@@ -589,7 +590,8 @@ void TestBackup::restoreSettlesPendingRowsFirst()
     m_commands->Restaurar1Click();
     QCOMPARE(m_prompts->questions.size(), 2);
     QVERIFY(m_prompts->questions[1].contains(QStringLiteral("Field 'NASCIMENTO' must have a value")));
-    QCOMPARE(backupRuns(), discard ? 1 : 0);
+    // The backup was proven before the question; the data are replaced only when the row is let go.
+    QCOMPARE(QFileInfo::exists(maint::RestoreJob::safetyCopyPath()), discard);
     if (discard) {
         QCOMPARE(dm->qryPacienteNOME->asString(), QStringLiteral("Ana"));
     } else {
