@@ -224,6 +224,10 @@ void TestBackup::backupVerifiedThenRestored()
     QCOMPARE(m_prompts->shown.value(1),
              QStringLiteral("File created\n\nBackup verified: 3 patients, 3 sessions"));
     QVERIFY(QFileInfo(file).size() > 0);
+    // Every child's file is in it: the user's alone.
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                              QFile::WriteOther),
+             QFile::Permissions());
     QCOMPARE(maint::BackupSettings().lastVerified(), kNow.date());
     QCOMPARE(m_status, QStringList{QStringLiteral("Last verified backup: 10/03/2026")});
     QCOMPARE(leftovers(), QStringList());
