@@ -149,17 +149,21 @@ void Paginator::putDataRow(LaidOutRow row, const Band& band, FieldResolver& fiel
         putHeaders();
     }
     addOutline(band, fields);
+    if (row.height <= spaceLeft() + tolerance) {
+        put(row, page_.marginLeft);
+        return;
+    }
     // A row taller than a whole sheet continues on the next sheets, never cut through a line of text.
-    while (row.height > spaceLeft() + tolerance) {
-        auto [above, below] = splitRow(row, spaceLeft());
-        if (above.items.isEmpty() && below.height >= row.height - tolerance)
+    RowSlicer slicer(std::move(row));
+    while (slicer.remainingHeight() > spaceLeft() + tolerance) {
+        const LaidOutRow slice = slicer.takeSlice(spaceLeft());
+        if (slice.height <= tolerance)
             break;
-        put(above, page_.marginLeft);
+        put(slice, page_.marginLeft);
         newSheet();
         putHeaders();
-        row = below;
     }
-    put(row, page_.marginLeft);
+    put(slicer.rest(), page_.marginLeft);
 }
 
 void Paginator::addOutline(const Band& band, FieldResolver& fields)
