@@ -20,7 +20,7 @@
 
 namespace {
 
-int runReportCommand(int argc, char** argv)
+int runReportCommand(const QStringList& arguments, char* program)
 {
     // Fonts for the layout, but no screen; the command says what happened in its own one line, without
     // the platform's notes about the environment.
@@ -29,10 +29,16 @@ int runReportCommand(int argc, char** argv)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
+    // The settings the window reads.
+    nameApplication();
+    // The application object sees the program's name alone: it would take options of its own out of the
+    // command's line (-session ID, -platform, ...).
+    int argc = 1;
+    char* argv[] = {program, nullptr};
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return reportcommand::run(QGuiApplication::arguments(), out, err);
+    return reportcommand::run(arguments, out, err);
 }
 
 } // namespace
@@ -44,7 +50,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (reportcommand::wanted(arguments))
-        return runReportCommand(argc, argv);
+        return runReportCommand(arguments, argv[0]);
 
     TLudoraApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));

@@ -2,6 +2,7 @@
 
 #include "data/dmodule.h"
 #include "lib/dataset/error.h"
+#include "lib/report/layout.h"
 #include "lib/report/pdf_export.h"
 #include "lib/report/report_error.h"
 
@@ -42,12 +43,13 @@ QString helpText()
         "  --patient N     the patient's number\n"
         "  --from, --to    the period of reavaliacao, indicacao and orientacoes, both days included\n"
         "                  (both or neither; without them, every date)\n"
-        "  --session ID    the session for sessao (default: the patient's latest)\n"
-        "  --pdf FILE      the file to write; an existing file is replaced only once the new one is whole\n"
+        "  --session ID    the session for sessao, one of the patient's own (default: the latest)\n"
+        "  --pdf FILE      the file to write: a new name or a regular file, replaced only once the new\n"
+        "                  one is whole; on any failure an existing file is left as it was\n"
         "  --help          this text\n"
         "\n"
-        "Exit codes: 0 written, 2 bad argument, 3 unknown patient or session, 4 login or database failure,\n"
-        "5 report not built or file not written.\n");
+        "Exit codes: 0 written, 2 bad argument, 3 unknown patient or session (or a session of another\n"
+        "patient), 4 login or database failure, 5 report not built or file not written.\n");
 }
 
 int positiveNumber(const QString& text, const QString& option)
@@ -149,11 +151,25 @@ BuiltReport build(Tdm& dm, const Request& request)
     for (const char* name : {"reavaliacao", "indicacao", "orientacoes", "historico"})
         append(whole, single.at(QString::fromLatin1(name))());
     whole.title = QStringLiteral("Patient file");
+    // Each part numbered its own sheets: count them through the file instead.
+    ludora::report::numberPages(whole);
     return whole;
+}
+
+// A step of writing the file: its failure ends the command as not written.
+template <typename Step> void writing(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        throw Failure{NotWritten, QString::fromUtf8(e.what())};
+    }
 }
 
 void runRequest(const Request& request, const QString& programFolder)
 {
+    // Before the database is read: a device, a fifo or a folder is refused at once.
+    writing([&] { ludora::report::checkPdfTarget(request.pdf); });
     Tdm dm(programFolder);
     try {
         dm.qryPaciente.open();
@@ -181,11 +197,7 @@ void runRequest(const Request& request, const QString& programFolder)
         dm.qryConsulta.last();
     }
     const BuiltReport report = build(dm, request);
-    try {
-        ludora::report::exportPdf(report, request.pdf);
-    } catch (const std::exception& e) {
-        throw Failure{NotWritten, QString::fromUtf8(e.what())};
-    }
+    writing([&] { ludora::report::exportPdf(report, request.pdf); });
 }
 
 int fail(QTextStream& err, ExitCode code, QString message)

@@ -21,8 +21,10 @@ enum ExitCode
 // Whether the command line asks for the command (or its help) rather than the window.
 bool wanted(const QStringList& arguments);
 
-// Runs the command; `programFolder` is where ludora.fdb lies (the program's own folder when empty).
-// Messages go to `err`, one line each; the help text to `out`. Needs a QGuiApplication.
+// Runs the command on the command line as given to the program. The database is the one the settings
+// name, as for the window (the application named with nameApplication first), unless `programFolder`
+// says where ludora.fdb lies. Messages go to `err`, one line each; the help text to `out`. Needs a
+// QGuiApplication.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         const QString& programFolder = QString());
 

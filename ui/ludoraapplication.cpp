@@ -7,11 +7,16 @@
 
 TLudoraApplication::TLudoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setOrganizationName(QStringLiteral("Ludora"));
+    nameApplication();
+    loadWindowFonts();
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Ludora"));
     // The name is also the message boxes' title. No display name: the window system would append it to
     // every window's title ("About — Ludora").
-    setApplicationName(QStringLiteral("Ludora"));
-    loadWindowFonts();
+    QCoreApplication::setApplicationName(QStringLiteral("Ludora"));
 }
 
 void loadWindowFonts()

@@ -1,8 +1,9 @@
 // Reports built from the database: the referrals of a patient with 1,000 referrals (query and layout;
-// goal under 200 ms), and the whole file of a patient with 200 sessions written to PDF. Each figure's
-// counter `x_floor` is its time over a floor measured once in the same run through the bare client API:
-// the report's rows selected in an open transaction (their texts' contents not read, so the floor is
-// lower than the data the report truly needs).
+// goal under 200 ms), the whole file of a patient with 200 sessions written to PDF, and one session with
+// notes of 1 to 10 MB written to PDF. The first two figures' counter `x_floor` is their time over a floor
+// measured once in the same run through the bare client API: the report's rows selected in an open
+// transaction (their texts' contents not read, so the floor is lower than the data the report truly
+// needs).
 #include "app/reportcommand.h"
 #include "bench/support/bareclient.h"
 #include "bench/support/benchtiming.h"
@@ -18,6 +19,24 @@
 #include <memory>
 
 namespace {
+
+// Session notes of `megabytes` million characters: words of 1 to 12 letters, a new paragraph now and then.
+QString notesOf(int megabytes)
+{
+    const qsizetype size = qsizetype(megabytes) * 1'000'000;
+    QString notes;
+    notes.reserve(size);
+    quint32 seed = 12345;
+    while (notes.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        const int length = 1 + int((seed >> 16) % 12);
+        for (int i = 0; i < length; ++i)
+            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
+        notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
+    }
+    notes.truncate(size);
+    return notes;
+}
 
 struct Fixture
 {
@@ -46,6 +65,16 @@ struct Fixture
                     "INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES (:ID, :D, '10:00', "
                     "1, 'Brincou com a casinha e falou da escola')",
                     {{"ID", 5000 + i}, {"D", QDate(2005, 1, 1).addDays(7 * i)}});
+            // Patients 2, 3, 4, 5: one session each, with notes of 1, 2, 4 and 10 MB.
+            for (int megabytes : {1, 2, 4, 10}) {
+                const int patient = megabytes == 10 ? 5 : 2 + megabytes / 2;
+                c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (:ID, 'Bia "
+                          "Lima', '2001-06-01', '2007-05-10', 'A')",
+                          {{"ID", patient}});
+                c.execute("INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES (:ID, "
+                          "'2019-08-14', '10:00', :P, :NOTES)",
+                          {{"ID", 9000 + patient}, {"P", patient}, {"NOTES", notesOf(megabytes)}});
+            }
             const fb::Login login = TempDatabase::login();
             BareClient bare(made.db->connectString().toLocal8Bit(), login.user.toUtf8(),
                             login.password.toUtf8());
@@ -93,10 +122,46 @@ void BM_WholeFilePdf200Sessions(benchmark::State& state)
     state.counters["x_floor"] = (bench::nowMs() - start) / double(state.iterations()) / f.wholeFileFloorMs;
 }
 
+// One session's report with long notes written to PDF by the command, as a user runs it. Its counter
+// `per_MB_x_1MB` is the time per MB over the time per MB of the 1 MB notes in the same run.
+void BM_SessionPdfLongNotes(benchmark::State& state)
+{
+    static double msPerMbOfOne = 0;
+    Fixture& f = Fixture::instance();
+    const int megabytes = int(state.range(0));
+    const QString patient = QString::number(megabytes == 10 ? 5 : 2 + megabytes / 2);
+    const QString pdf = f.output.filePath("session.pdf");
+    QString messages;
+    QTextStream out(&messages);
+    const auto write = [&] {
+        if (reportcommand::run({"ludora", "--report", "sessao", "--patient", patient, "--pdf", pdf}, out, out,
+                               f.db->folder()) != 0)
+            state.SkipWithError(qPrintable(messages));
+    };
+    if (megabytes == 1)
+        write(); // fonts loaded and the server warm before the figure every other one is compared with
+    const double start = bench::nowMs();
+    for (auto _ : state)
+        write();
+    const double msPerMb = (bench::nowMs() - start) / double(state.iterations()) / megabytes;
+    if (megabytes == 1)
+        msPerMbOfOne = msPerMb;
+    state.counters["ms_per_MB"] = msPerMb;
+    if (msPerMbOfOne > 0)
+        state.counters["per_MB_x_1MB"] = msPerMb / msPerMbOfOne;
+}
+
 } // namespace
 
 BENCHMARK(BM_ReferralsReport1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFilePdf200Sessions)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionPdfLongNotes)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv)
 {

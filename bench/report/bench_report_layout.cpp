@@ -46,9 +46,65 @@ void layoutOfReferrals(benchmark::State& state)
     state.counters["ratioToGoal"] = msPerRun / goalMs; // at most 1 is on goal
 }
 
+// Session notes of `megabytes` million characters: words of 1 to 12 letters, a new paragraph now and then.
+QString notesOf(int megabytes)
+{
+    const qsizetype size = qsizetype(megabytes) * 1'000'000;
+    QString notes;
+    notes.reserve(size);
+    quint32 seed = 12345;
+    while (notes.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        const int length = 1 + int((seed >> 16) % 12);
+        for (int i = 0; i < length; ++i)
+            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
+        notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
+    }
+    notes.truncate(size);
+    return notes;
+}
+
+// The session report of one session with long notes, laid out for a printer as the program does. Its
+// counter `per_MB_x_1MB` is the time per MB over the time per MB of the 1 MB notes in the same run: about
+// 1 at every size when the time grows in proportion to the text.
+void layoutOfLongNotes(benchmark::State& state)
+{
+    static double msPerMbOfOne = 0;
+    Template report = ludora::reports::loadReport(ludora::reports::ReportKind::Session);
+    report.setText("MemoNome", "Maria Clara Souza");
+    ReportTable sessions;
+    sessions.append({{"ID", 7}, {"DATA", QDate(2019, 8, 14)}, {"OBSERVACOES", notesOf(int(state.range(0)))}});
+    ReportTable toys;
+    toys.append({{"BRINQUEDO", "Dolls"}});
+    const DataSources sources{{"frxSessao", &sessions}, {"frxSessaoDet", &toys}};
+    const LayoutOptions options{.bottomClearance = 10,
+                                .continueAtFirstTop = true,
+                                .continuationCaption = "Maria Clara Souza (15/07)",
+                                .pageNumbers = true};
+    if (state.range(0) == 1)
+        layoutReport(report, sources, options); // fonts loaded before the figure the others are compared with
+    qsizetype pages = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        BuiltReport built = layoutReport(report, sources, options);
+        pages = built.pages.size();
+        benchmark::DoNotOptimize(built);
+    }
+    const double msPerMb =
+        double(timer.nsecsElapsed()) / 1e6 / double(state.iterations()) / double(state.range(0));
+    if (state.range(0) == 1)
+        msPerMbOfOne = msPerMb;
+    state.counters["pages"] = double(pages);
+    state.counters["ms_per_MB"] = msPerMb;
+    if (msPerMbOfOne > 0)
+        state.counters["per_MB_x_1MB"] = msPerMb / msPerMbOfOne;
+}
+
 } // namespace
 
 BENCHMARK(layoutOfReferrals)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(layoutOfLongNotes)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -51,6 +51,9 @@ struct BuiltPage
 {
     QSizeF size{210, 297};
     QList<PageItem> items; // in painting order
+    // Which of the items is the sheet's "page n of m" line (-1: none), so that sheets of several reports
+    // put in one file can be numbered through it.
+    qsizetype pageNumberItem = -1;
     bool operator==(const BuiltPage&) const = default;
 };
 

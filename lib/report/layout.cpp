@@ -40,6 +40,24 @@ QPointF firstSheetCorner(const Template& report)
     return QPointF(std::max(left, 0.0), std::max(top, 0.0));
 }
 
+void writePageNumbers(BuiltReport& report, TextMeasure& measure)
+{
+    const qsizetype count = report.pages.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        BuiltPage& page = report.pages[i];
+        if (page.pageNumberItem < 0 || page.pageNumberItem >= page.items.size())
+            continue;
+        auto* line = std::get_if<TextItem>(&page.items[page.pageNumberItem]);
+        if (!line)
+            continue;
+        line->text = QStringLiteral("page %1 of %2").arg(i + 1).arg(count);
+        const double width = measure.width(line->font, line->text);
+        const double left = (page.size.width() - width) / 2;
+        line->box = QRectF(left, line->box.top(), width, line->box.height());
+        line->origin = QPointF(left, line->box.top() + measure.ascent(line->font));
+    }
+}
+
 // Places rows on sheets one below the other, starting new sheets as rows run out of room.
 class Paginator
 {
@@ -114,15 +132,13 @@ void Paginator::putLine(BuiltPage& page, const QString& text, const FontSpec& fo
 // "page n of m" centred at the foot of every sheet, below the last row.
 void Paginator::numberPages()
 {
-    const qsizetype count = report_.pages.size();
     const double height = measure_.lineHeight(pageNumberFont);
     const double top = page_.height - std::max(bottomMargin_, 9.0) + 2;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString text = QStringLiteral("page %1 of %2").arg(i + 1).arg(count);
-        const double width = measure_.width(pageNumberFont, text);
-        putLine(report_.pages[i], text, pageNumberFont,
-                QRectF((page_.width - width) / 2, top, width, height));
+    for (BuiltPage& page : report_.pages) {
+        page.pageNumberItem = page.items.size();
+        putLine(page, QString(), pageNumberFont, QRectF(0, top, 0, height));
     }
+    writePageNumbers(report_, measure_);
 }
 
 void Paginator::put(const LaidOutRow& row, double left)
@@ -149,17 +165,21 @@ void Paginator::putDataRow(LaidOutRow row, const Band& band, FieldResolver& fiel
         putHeaders();
     }
     addOutline(band, fields);
+    if (row.height <= spaceLeft() + tolerance) {
+        put(row, page_.marginLeft);
+        return;
+    }
     // A row taller than a whole sheet continues on the next sheets, never cut through a line of text.
-    while (row.height > spaceLeft() + tolerance) {
-        auto [above, below] = splitRow(row, spaceLeft());
-        if (above.items.isEmpty() && below.height >= row.height - tolerance)
+    RowSlicer slicer(std::move(row));
+    while (slicer.remainingHeight() > spaceLeft() + tolerance) {
+        const LaidOutRow slice = slicer.takeSlice(spaceLeft());
+        if (slice.height <= tolerance)
             break;
-        put(above, page_.marginLeft);
+        put(slice, page_.marginLeft);
         newSheet();
         putHeaders();
-        row = below;
     }
-    put(row, page_.marginLeft);
+    put(slicer.rest(), page_.marginLeft);
 }
 
 void Paginator::addOutline(const Band& band, FieldResolver& fields)
@@ -249,6 +269,12 @@ BuiltReport layoutReport(const Template& report, const DataSources& sources, con
     if (options.pageNumbers)
         paginator.numberPages();
     return built;
+}
+
+void numberPages(BuiltReport& report)
+{
+    TextMeasure measure;
+    writePageNumbers(report, measure);
 }
 
 } // namespace ludora::report

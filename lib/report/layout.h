@@ -31,4 +31,8 @@ struct LayoutOptions
 BuiltReport layoutReport(const Template& report, const DataSources& sources,
                          const LayoutOptions& options = {});
 
+// Writes "page n of m" into the page-number line of every sheet that has one, counting n and m over the
+// whole report: for sheets of several reports put in one file. Needs a QGuiApplication (fonts).
+void numberPages(BuiltReport& report);
+
 } // namespace ludora::report

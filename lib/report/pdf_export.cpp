@@ -3,6 +3,7 @@
 #include "lib/report/renderer.h"
 #include "lib/report/report_error.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -21,8 +22,16 @@ QPageLayout layoutFor(const BuiltPage& page)
 
 } // namespace
 
+void checkPdfTarget(const QString& path)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw ReportError(QStringLiteral("Cannot write %1: it is not a regular file.").arg(path));
+}
+
 void exportPdf(const BuiltReport& report, const QString& path)
 {
+    checkPdfTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));

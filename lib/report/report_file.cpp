@@ -12,7 +12,7 @@ namespace ludora::report {
 namespace {
 
 constexpr quint32 magic = 0x4C445250; // "LDRP"
-constexpr quint16 formatVersion = 1;
+constexpr quint16 formatVersion = 2;  // 2: each sheet says which item is its page number
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 constexpr qint32 maxCount = 10'000'000;
 
@@ -103,6 +103,7 @@ QByteArray serializeBuiltReport(const BuiltReport& report)
         out << page.size << qint32(page.items.size());
         for (const PageItem& item : page.items)
             write(out, item);
+        out << qint32(page.pageNumberItem);
     }
     out << qint32(report.outline.size());
     for (const OutlineEntry& entry : report.outline)
@@ -148,6 +149,14 @@ BuiltReport deserializeBuiltReport(const QByteArray& bytes)
         const qint32 itemCount = readCount(in);
         for (qint32 i = 0; i < itemCount && in.status() == QDataStream::Ok; ++i)
             page.items.append(readItem(in));
+        if (version >= 2) {
+            qint32 number = -1;
+            in >> number;
+            if (number < -1 || number >= page.items.size() ||
+                (number >= 0 && !std::holds_alternative<TextItem>(page.items.at(number))))
+                damaged();
+            page.pageNumberItem = number;
+        }
         report.pages.append(page);
     }
     const qint32 outlineCount = readCount(in);

@@ -1,6 +1,7 @@
 #include "lib/report/row_layout.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ludora::report {
 
@@ -41,24 +42,6 @@ double itemTop(const PageItem& item)
     return std::get<RectItem>(item).rect.top();
 }
 
-// Lowers the cut to the top of any text line that it would run through.
-double cutAboveTextLines(const LaidOutRow& row, double cut)
-{
-    bool moved = true;
-    while (moved) {
-        moved = false;
-        for (const PageItem& item : row.items) {
-            const auto* text = std::get_if<TextItem>(&item);
-            if (text && text->box.top() < cut - tolerance && text->box.bottom() > cut + tolerance &&
-                text->box.top() > tolerance) {
-                cut = text->box.top();
-                moved = true;
-            }
-        }
-    }
-    return cut;
-}
-
 } // namespace
 
 void LaidOutRow::translate(double dx, double dy)
@@ -75,33 +58,96 @@ void LaidOutRow::append(const LaidOutRow& other, double dx, double dy)
     }
 }
 
-std::pair<LaidOutRow, LaidOutRow> splitRow(const LaidOutRow& row, double cut)
+RowSlicer::RowSlicer(LaidOutRow row) : row_(std::move(row))
 {
-    cut = cutAboveTextLines(row, cut);
-    LaidOutRow above{cut, {}};
-    LaidOutRow below{row.height - cut, {}};
-    for (const PageItem& item : row.items) {
-        if (const auto* rect = std::get_if<RectItem>(&item)) {
-            if (rect->rect.top() < cut) {
-                RectItem part = *rect;
-                part.rect.setBottom(std::min(rect->rect.bottom(), cut));
-                above.items.append(part);
-            }
-            if (rect->rect.bottom() > cut) {
-                RectItem part = *rect;
-                part.rect.setTop(std::max(rect->rect.top(), cut));
-                part.rect.translate(0, -cut);
-                below.items.append(part);
-            }
-        } else if (itemTop(item) < cut - tolerance) {
-            above.items.append(item);
-        } else {
-            PageItem moved = item;
-            ludora::report::translate(moved, QPointF(0, -cut));
-            below.items.append(moved);
+    for (qsizetype i = 0; i < row_.items.size(); ++i) {
+        const PageItem& item = row_.items.at(i);
+        if (std::holds_alternative<RectItem>(item))
+            rectsByTop_.push_back(i);
+        else
+            byTop_.push_back(i);
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            textLines_.push_back({text->box.top(), text->box.bottom()});
+            tallestLine_ = std::max(tallestLine_, text->box.height());
         }
     }
-    return {above, below};
+    const auto higher = [this](qsizetype a, qsizetype b) {
+        return itemTop(row_.items.at(a)) < itemTop(row_.items.at(b));
+    };
+    std::stable_sort(byTop_.begin(), byTop_.end(), higher);
+    std::stable_sort(rectsByTop_.begin(), rectsByTop_.end(), higher);
+    std::sort(textLines_.begin(), textLines_.end(),
+              [](const Line& a, const Line& b) { return a.top < b.top; });
+}
+
+// Lowers the cut to the top of any text line that it would run through; a line that begins at the top of
+// the rest is never moved, so that every slice takes something.
+double RowSlicer::cutAboveTextLines(double cut) const
+{
+    for (;;) {
+        double lowered = cut;
+        // Only a line that begins less than the tallest line's height above the cut can reach across it.
+        auto it = std::lower_bound(textLines_.begin(), textLines_.end(), cut - tolerance,
+                                   [](const Line& line, double top) { return line.top < top; });
+        while (it != textLines_.begin()) {
+            --it;
+            if (it->top <= cut - tallestLine_)
+                break;
+            if (it->bottom > cut + tolerance && it->top > top_ + tolerance)
+                lowered = std::min(lowered, it->top);
+        }
+        if (lowered == cut)
+            return cut;
+        cut = lowered;
+    }
+}
+
+LaidOutRow RowSlicer::takeSlice(double space)
+{
+    const double cut = cutAboveTextLines(top_ + space);
+    if (cut <= top_ + tolerance)
+        return {};
+    LaidOutRow slice = takeUpTo(cut);
+    slice.height = cut - top_;
+    top_ = cut;
+    return slice;
+}
+
+LaidOutRow RowSlicer::rest()
+{
+    LaidOutRow slice = takeUpTo(std::numeric_limits<double>::infinity());
+    slice.height = row_.height - top_;
+    top_ = row_.height;
+    return slice;
+}
+
+// The items from the top of the rest down to `cut`, in painting order, moved up to the top of the rest.
+LaidOutRow RowSlicer::takeUpTo(double cut)
+{
+    std::vector<qsizetype> taken;
+    while (nextItem_ < byTop_.size() && itemTop(row_.items.at(byTop_[nextItem_])) < cut - tolerance)
+        taken.push_back(byTop_[nextItem_++]);
+    while (nextRect_ < rectsByTop_.size() &&
+           std::get<RectItem>(row_.items.at(rectsByTop_[nextRect_])).rect.top() < cut)
+        openRects_.push_back(rectsByTop_[nextRect_++]);
+    taken.insert(taken.end(), openRects_.begin(), openRects_.end());
+    std::sort(taken.begin(), taken.end());
+
+    LaidOutRow slice;
+    slice.items.reserve(qsizetype(taken.size()));
+    for (qsizetype i : taken) {
+        PageItem item = row_.items.at(i);
+        if (auto* rect = std::get_if<RectItem>(&item)) {
+            rect->rect.setTop(std::max(rect->rect.top(), top_));
+            rect->rect.setBottom(std::min(rect->rect.bottom(), cut));
+        }
+        ludora::report::translate(item, QPointF(0, -top_));
+        slice.items.append(std::move(item));
+    }
+    std::erase_if(openRects_, [this, cut](qsizetype i) {
+        return std::get<RectItem>(row_.items.at(i)).rect.bottom() <= cut;
+    });
+    return slice;
 }
 
 LaidOutRow RowLayout::layout(const QList<ReportObject>& objects, double bandHeight, bool stretch,

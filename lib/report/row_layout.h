@@ -5,6 +5,8 @@
 #include "lib/report/template_model.h"
 #include "lib/report/text_measure.h"
 
+#include <vector>
+
 namespace ludora::report {
 
 // One printed band (or list row): its items relative to the row's top-left corner, and its height.
@@ -17,9 +19,42 @@ struct LaidOutRow
     void append(const LaidOutRow& other, double dx, double dy);
 };
 
-// Splits a row at or above `cut`, never through a line of text: the first part keeps what lies above the
-// cut, the second what lies below, moved up to its own top. Rectangles are divided between the parts.
-std::pair<LaidOutRow, LaidOutRow> splitRow(const LaidOutRow& row, double cut);
+// Cuts a row taller than a sheet into slices from its top down, never through a line of text; rectangles
+// are divided between the slices they cross. Each item is looked at a bounded number of times, so a row
+// of many sheets is cut in time proportional to its items.
+class RowSlicer
+{
+public:
+    explicit RowSlicer(LaidOutRow row);
+
+    // What is left of the row below the slices taken.
+    double remainingHeight() const { return row_.height - top_; }
+    // The next slice, at most `space` high (less where a line of text would be cut), moved up to its own
+    // top. Empty and 0 high when there is no room at all.
+    LaidOutRow takeSlice(double space);
+    // Everything below the slices taken, moved up to its own top.
+    LaidOutRow rest();
+
+private:
+    double cutAboveTextLines(double cut) const;
+    LaidOutRow takeUpTo(double cut);
+
+    struct Line
+    {
+        double top;
+        double bottom;
+    };
+
+    LaidOutRow row_;
+    double top_ = 0;                    // where the rest begins, in the row's own coordinates
+    std::vector<qsizetype> byTop_;      // the items other than rectangles, by their top
+    std::vector<qsizetype> rectsByTop_; // the rectangles, by their top
+    std::vector<Line> textLines_;       // the text lines' boxes, by their top
+    double tallestLine_ = 0;
+    size_t nextItem_ = 0;              // in byTop_: the first not yet sliced
+    size_t nextRect_ = 0;              // in rectsByTop_: the first not yet reached
+    std::vector<qsizetype> openRects_; // rectangles reached that reach further down
+};
 
 // Lays out the objects of one band for the datasets' current rows.
 class RowLayout

@@ -1,5 +1,9 @@
 #include "lib/report/text_measure.h"
 
+#include <QStringTokenizer>
+
+#include <algorithm>
+
 namespace ludora::report {
 
 namespace {
@@ -24,10 +28,15 @@ TextMeasure::TextMeasure() : referenceDevice_(1, 1, QImage::Format_RGB32)
 
 const QFontMetricsF& TextMeasure::metrics(const FontSpec& font)
 {
+    // Breaking a long text asks for the same font many times over.
+    if (lastMetrics_ && font == lastFont_)
+        return *lastMetrics_;
     const QString key = fontKey(font);
     auto found = metrics_.constFind(key);
     if (found == metrics_.constEnd())
         found = metrics_.insert(key, std::make_shared<QFontMetricsF>(font.toQFont(), &referenceDevice_));
+    lastFont_ = font;
+    lastMetrics_ = found->get();
     return **found;
 }
 
@@ -53,45 +62,85 @@ QStringList TextMeasure::breakLines(const FontSpec& font, const QString& text, d
         return lines;
     QString normalized = text;
     normalized.remove(QLatin1Char('\r'));
-    for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
+    for (QStringView paragraph : QStringTokenizer(normalized, u'\n')) {
         if (wrap)
             wrapParagraph(font, paragraph, maxWidth, lines);
         else
-            lines.append(paragraph);
+            lines.append(paragraph.toString());
     }
     return lines;
 }
 
-void TextMeasure::wrapParagraph(const FontSpec& font, const QString& paragraph, double maxWidth,
+// Only ever measures a line's worth of text, so that breaking costs time in proportion to the text's
+// length however long its paragraphs and words are.
+void TextMeasure::wrapParagraph(const FontSpec& font, QStringView paragraph, double maxWidth,
                                 QStringList& lines)
 {
     QString line;
     bool lineStarted = false;
-    for (QString word : paragraph.split(QLatin1Char(' '))) {
+    for (QStringView word : QStringTokenizer(paragraph, u' ')) {
         if (lineStarted) {
-            const QString candidate = line + QLatin1Char(' ') + word;
-            if (width(font, candidate) <= maxWidth + tolerance) {
+            QString candidate = line;
+            candidate += u' ';
+            candidate += word;
+            if (fits(font, candidate, maxWidth)) {
                 line = candidate;
                 continue;
             }
             lines.append(line);
         }
-        while (width(font, word) > maxWidth + tolerance && word.size() > 1)
-            lines.append(takeFittingPrefix(font, word, maxWidth));
-        line = word;
+        while (word.size() > 1) {
+            const qsizetype length = fittingLength(font, word, maxWidth);
+            if (length == word.size())
+                break;
+            lines.append(word.left(length).toString());
+            word = word.mid(length);
+        }
+        line = word.toString();
         lineStarted = true;
     }
     lines.append(line);
 }
 
-QString TextMeasure::takeFittingPrefix(const FontSpec& font, QString& word, double maxWidth)
+namespace {
+
+// Prefixes are tried from this length up, doubling: a line rarely holds more.
+constexpr qsizetype firstTry = 64;
+
+} // namespace
+
+bool TextMeasure::fits(const FontSpec& font, QStringView text, double maxWidth)
 {
-    qsizetype length = 1;
-    while (length < word.size() && width(font, word.left(length + 1)) <= maxWidth + tolerance)
-        ++length;
-    const QString prefix = word.left(length);
-    word.remove(0, length);
-    return prefix;
+    for (qsizetype length = std::min(text.size(), firstTry);; length = std::min(text.size(), 2 * length)) {
+        if (width(font, text.left(length).toString()) > maxWidth + tolerance)
+            return false;
+        if (length == text.size())
+            return true;
+    }
+}
+
+// The longest prefix no wider than `maxWidth`, at least one character.
+qsizetype TextMeasure::fittingLength(const FontSpec& font, QStringView text, double maxWidth)
+{
+    qsizetype good = 1;
+    qsizetype bad = text.size() + 1;
+    for (qsizetype length = std::min(text.size(), firstTry);; length = std::min(text.size(), 2 * length)) {
+        if (width(font, text.left(length).toString()) > maxWidth + tolerance) {
+            bad = length;
+            break;
+        }
+        good = std::max(good, length);
+        if (length == text.size())
+            return length;
+    }
+    while (bad - good > 1) {
+        const qsizetype middle = good + (bad - good) / 2;
+        if (width(font, text.left(middle).toString()) <= maxWidth + tolerance)
+            good = middle;
+        else
+            bad = middle;
+    }
+    return good;
 }
 
 } // namespace ludora::report

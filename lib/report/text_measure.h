@@ -27,11 +27,14 @@ public:
 
 private:
     const QFontMetricsF& metrics(const FontSpec& font);
-    void wrapParagraph(const FontSpec& font, const QString& paragraph, double maxWidth, QStringList& lines);
-    QString takeFittingPrefix(const FontSpec& font, QString& word, double maxWidth);
+    void wrapParagraph(const FontSpec& font, QStringView paragraph, double maxWidth, QStringList& lines);
+    bool fits(const FontSpec& font, QStringView text, double maxWidth);
+    qsizetype fittingLength(const FontSpec& font, QStringView text, double maxWidth);
 
     QImage referenceDevice_;
     QHash<QString, std::shared_ptr<QFontMetricsF>> metrics_;
+    FontSpec lastFont_;
+    const QFontMetricsF* lastMetrics_ = nullptr;
 };
 
 } // namespace ludora::report

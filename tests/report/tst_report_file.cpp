@@ -1,7 +1,10 @@
+#include "lib/report/layout.h"
 #include "lib/report/report_error.h"
 #include "lib/report/report_file.h"
 #include "tests/report/report_fixtures.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@ private slots:
     void damagedOrForeignFileIsRefused_data();
     void damagedOrForeignFileIsRefused();
     void unwritablePathIsReported();
+    void firstFormatStillOpens();
 
 private:
     QTemporaryDir dir_;
@@ -26,7 +30,10 @@ private:
 void ReportFileTest::savedReportOpensEqual()
 {
     for (ReportKind kind : ludora::reports::allReportKinds) {
-        BuiltReport built = buildFixtureReport(kind);
+        ReportFixture fixture = fixtureFor(kind);
+        BuiltReport built = layoutReport(fixtureTemplate(kind), fixture.sources(),
+                                         LayoutOptions{.runDate = fixtureRunDate, .pageNumbers = true});
+        QVERIFY(built.pages.first().pageNumberItem >= 0);
         built.errors.append("frxExtra: not available");
         const QString path = dir_.filePath("report.ldr");
         saveBuiltReport(built, path);
@@ -54,7 +61,7 @@ void ReportFileTest::damagedOrForeignFileIsRefused_data()
     QTest::newRow("trailing bytes") << good + "xyz"
                                     << "The report file is damaged.";
     QByteArray newer = good;
-    newer[5] = char(2);
+    newer[5] = char(3);
     QTest::newRow("newer format") << newer << "The report file was saved by a newer version of the program.";
 }
 
@@ -80,6 +87,26 @@ void ReportFileTest::unwritablePathIsReported()
     const BuiltReport built = buildFixtureReport(ReportKind::Session);
     QVERIFY_THROWS_EXCEPTION(ReportError, saveBuiltReport(built, dir_.filePath("missing/folder/report.ldr")));
     QVERIFY_THROWS_EXCEPTION(ReportError, openBuiltReport(dir_.filePath("absent.ldr")));
+}
+
+// A report saved before sheets said which item is their page number: one sheet with one line.
+void ReportFileTest::firstFormatStillOpens()
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QString("Session") << QStringList() << qint32(1) << QSizeF(210, 297) << qint32(1) << quint8(3)
+        << QRectF(10, 10, 50, 5) << QPointF(10, 14) << QString("page 1 of 1") << QString("Arial") << 8.0
+        << false << false << QColor(Qt::black) << qint32(0);
+    QByteArray bytes;
+    QDataStream header(&bytes, QIODevice::WriteOnly);
+    header.setVersion(QDataStream::Qt_6_4);
+    header << quint32(0x4C445250) << quint16(1) << quint64(payload.size())
+           << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    const BuiltReport opened = deserializeBuiltReport(bytes + payload);
+    QCOMPARE(opened.pages.size(), 1);
+    QCOMPARE(findText(opened.pages[0], "page 1 of 1").box, QRectF(10, 10, 50, 5));
+    QCOMPARE(opened.pages[0].pageNumberItem, -1);
 }
 
 QTEST_MAIN(ReportFileTest)

@@ -1,4 +1,5 @@
 #include "lib/report/layout.h"
+#include "lib/report/text_measure.h"
 #include "reports/report_catalog.h"
 #include "tests/report/report_fixtures.h"
 
@@ -30,6 +31,25 @@ double lowestRowBottom(const BuiltPage& page)
     return bottom;
 }
 
+// Notes of `size` characters: words of 1 to 12 letters and a new paragraph now and then, or with
+// `blanks` false a single word.
+QString notesOf(qsizetype size, bool blanks)
+{
+    QString notes;
+    notes.reserve(size);
+    quint32 seed = 12345;
+    while (notes.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        const int length = 1 + int((seed >> 16) % 12);
+        for (int i = 0; i < length; ++i)
+            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
+        if (blanks)
+            notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
+    }
+    notes.truncate(size);
+    return notes;
+}
+
 } // namespace
 
 // Sheets laid out for a printer: the first keeps the template's positions, further ones start where the
@@ -44,6 +64,8 @@ private slots:
     void bandedRowsStayInsideThePrintableArea();
     void recordSheetListContinuesUnderTheCaption();
     void withoutOptionsTheTemplateAloneDecides();
+    void longNotesArePrintedWhole_data();
+    void longNotesArePrintedWhole();
 };
 
 void ReportSheetsTest::bandedRowsStayInsideThePrintableArea()
@@ -105,6 +127,47 @@ void ReportSheetsTest::withoutOptionsTheTemplateAloneDecides()
     QCOMPARE(built.pages.size(), 2);
     QCOMPARE(findText(built.pages[1], "DATE").box.top(), 0.0);
     QVERIFY(findTexts(built.pages[1], "page 2 of 2").isEmpty());
+}
+
+void ReportSheetsTest::longNotesArePrintedWhole_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("blanks");
+    QTest::newRow("10 MB of words") << qsizetype(10'000'000) << true;
+    QTest::newRow("1 MB without a blank") << qsizetype(1'000'000) << false;
+}
+
+// A session's notes as long as the program stores: every character on some sheet, in order, each line
+// as full as the box allows.
+void ReportSheetsTest::longNotesArePrintedWhole()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, blanks);
+    const QString notes = notesOf(size, blanks);
+    ReportFixture fixture;
+    fixture.table("frxSessao").append({{"ID", 7}, {"DATA", QDate(2008, 3, 15)}, {"OBSERVACOES", notes}});
+    fixture.table("frxSessaoDet").append({{"BRINQUEDO", "Dolls"}});
+    const BuiltReport built =
+        layoutReport(fixtureTemplate(ReportKind::Session), fixture.sources(), printerOptions());
+
+    QStringList lines; // the notes column: 90 mm from the left, not its bold caption
+    for (const BuiltPage& page : built.pages)
+        for (const TextItem& item : textItems(page))
+            if (item.box.left() == 90 && !item.font.bold)
+                lines.append(item.text);
+    QVERIFY(built.pages.size() > 1);
+    QString printed = lines.join(QString());
+    QString expected = notes;
+    QCOMPARE(printed.remove(u' ').size(), expected.remove(u' ').remove(u'\n').size());
+    QVERIFY(printed == expected);
+
+    TextMeasure measure;
+    const FontSpec arial{"Arial", 12};
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(measure.width(arial, lines[i]) <= 100 + 1e-6);
+        if (!blanks)
+            QVERIFY(measure.width(arial, lines[i] + lines[i + 1].front()) > 100);
+    }
 }
 
 QTEST_MAIN(ReportSheetsTest)
