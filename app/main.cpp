@@ -1,6 +1,8 @@
 // Ludora: the start-up. The data module first, then the main window (which opens the patients), the
 // About box once, and the main loop until the main window closes. With --report (or --help) it writes a
 // report to a PDF file instead, without a window.
+#include "accounts/accountcommands.h"
+#include "accounts/logindialog.h"
 #include "app/reportcommand.h"
 #include "data/dmodule.h"
 #include "maintenance/backupcommands.h"
@@ -8,7 +10,6 @@
 #include "ui/dialogprompts.h"
 #include "ui/ludoraapplication.h"
 #include "ui/main_tarn.h"
-#include "ui/passworddialog.h"
 #include "ui/sobre.h"
 #include "ui/terminationwatcher.h"
 
@@ -59,12 +60,7 @@ int main(int argc, char** argv)
     TerminationWatcher termination;
 
     Tdm dm;
-    dm.loginSettings().setAskPassword([](const QString& user) -> std::optional<LoginSettings::Answer> {
-        TPasswordDialog dialog(user);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return LoginSettings::Answer{dialog.password(), dialog.remember()};
-    });
+    dm.loginSettings().setAskPassword(TfrmLogin::ask);
     dm.loginSettings().preload();
     // A restore that a close or a kill interrupted is finished before anything opens the data.
     if (!TBackupCommands::FinishInterruptedRestore(dm, nullptr,
@@ -90,6 +86,7 @@ int main(int argc, char** argv)
     // Once the window stands: first the changes an unattended close kept, then a backup when the last
     // verified one is too old.
     QTimer::singleShot(0, &frmTarn, [&frmTarn] {
+        frmTarn.accountCommands().AfterLogin();
         frmTarn.OfferRecovery();
         frmTarn.backupCommands().offerBackupIfDue();
     });

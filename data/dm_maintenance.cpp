@@ -52,20 +52,20 @@ const QStringList Tdm::kTables = {
 
 Tdm::RowCounts Tdm::CountRows()
 {
-    return countRows(ZConnection1.connection());
+    return CountRowsOf(databaseFile());
 }
 
 Tdm::RowCounts Tdm::CountRowsOf(const QString& file)
 {
     fb::Connection c;
-    c.attach(OnServer(file), m_login.resolve());
+    c.attach(OnServer(file), AdministratorLogin());
     return countRows(c);
 }
 
 bool Tdm::DatabaseOnline(const QString& file)
 {
     fb::Connection c;
-    c.attach(OnServer(file), m_login.resolve());
+    c.attach(OnServer(file), AdministratorLogin());
     const fb::ResultSet rs = c.select(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE"));
     return rs.rows.value(0).value(0).toLongLong() == 0;
 }
@@ -73,7 +73,7 @@ bool Tdm::DatabaseOnline(const QString& file)
 int Tdm::OtherAttachments()
 {
     fb::Connection c;
-    c.attach(OnServer(databaseFile()), m_login.resolve());
+    c.attach(OnServer(databaseFile()), AdministratorLogin());
     // Our own probe is the current connection; the server's own workers carry the system flag.
     const fb::ResultSet rs = c.select(QStringLiteral(
         "select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and "
@@ -84,7 +84,7 @@ int Tdm::OtherAttachments()
 
 void Tdm::DropDatabaseFile(const QString& file)
 {
-    fb::Connection::dropDatabase(OnServer(file), m_login.resolve());
+    fb::Connection::dropDatabase(OnServer(file), AdministratorLogin());
 }
 
 QString Tdm::OnServer(const QString& file) const

@@ -302,6 +302,7 @@ private:
 
 BuiltReport Tdm::PrintFicha()
 {
+    RequireRead({&qryRelFicha, &qryRelPais, &qryRelIrmaos});
     SettleBeforeReport();
     const QList<ds::DataSet*> queries{&qryRelFicha, &qryRelPais, &qryRelIrmaos};
     ClosedAfterRun closing(queries);
@@ -314,6 +315,7 @@ BuiltReport Tdm::PrintFicha()
 
 BuiltReport Tdm::PrintSessao()
 {
+    RequireRead({&qryRelSessao, &qryRelSessaoDet});
     SettleBeforeReport();
     ClosedAfterRun closing({&qryRelSessaoDet, &qryRelSessao});
     qryRelSessaoDet.close();
@@ -348,6 +350,7 @@ BuiltReport Tdm::PrintHistorico()
 // period) as it opens.
 BuiltReport Tdm::PrintFollowUp(ReportKind kind, ds::DataSet& query)
 {
+    RequireRead({&query});
     SettleBeforeReport();
     ClosedAfterRun closing({&query});
     query.close();

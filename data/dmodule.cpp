@@ -1,5 +1,6 @@
 #include "data/dmodule.h"
 
+#include "accounts/permissionwords.h"
 #include "lib/dataset/datevalue.h"
 #include "lib/dataset/dberror.h"
 #include "lib/firebird/error.h"
@@ -37,6 +38,7 @@ Tdm::Tdm(QString programFolder, QObject* parent) : QObject(parent), m_programFol
         m_resumePending = true;
         QMetaObject::invokeMethod(this, &Tdm::FinishResume, Qt::QueuedConnection);
     });
+    ds::setPermissionWording(accounts::permissionWords);
     setUpLookupTables();
     setUpPatients();
     setUpFamily();
@@ -75,7 +77,9 @@ QString Tdm::databaseHost() const
 void Tdm::ZConnection1BeforeConnect()
 {
     ZConnection1.setDatabaseName(databaseHost() + u':' + databaseFile());
-    ZConnection1.setLogin(m_login.resolve());
+    fb::Login login = m_login.resolve();
+    login.role = RememberedRole(login.user);
+    ZConnection1.setLogin(login);
 }
 
 void Tdm::ConnectAhead()
@@ -86,10 +90,14 @@ void Tdm::ConnectAhead()
 
 void Tdm::ZConnection1AfterConnect()
 {
-    fb::Connection& c = ZConnection1.connection();
-    const fb::ResultSet rs = c.select(kEmailCheckSql);
-    if (rs.rows.value(0).value(0).toLongLong() == 0)
-        c.execute(kAddEmailSql);
+    m_session = accounts::Session::read(ZConnection1.connection());
+    if (!m_session.wireEncrypted())
+        throw ds::Error(
+            QStringLiteral("The connection to the database is not encrypted, so Ludora did not use it: "
+                           "clinical data never cross the network in the clear."));
+    TakeBestRole();
+    UpgradeSchema();
+    m_login.accepted();
 }
 
 void Tdm::qryCaraterBeforePost(ds::DataSet& d)
@@ -247,10 +255,16 @@ QList<Tdm::Unsaved> Tdm::PendingRows(const QString& reason) const
 QList<Tdm::Detail> Tdm::patientParts()
 {
     const QString patient = QStringLiteral("PACIENTE");
-    return {{&qryPai, patient},         {&qryMae, patient},
-            {&qryIrmao, patient},       {&qryConsulta, patient},
-            {&qryReavaliacao, patient}, {&qryIndicacao, patient},
-            {&qryOrientacao, patient},  {&qryHistorico, QStringLiteral("ID")}};
+    const QList<Detail> parts{{&qryPai, patient},         {&qryMae, patient},
+                              {&qryIrmao, patient},       {&qryConsulta, patient},
+                              {&qryReavaliacao, patient}, {&qryIndicacao, patient},
+                              {&qryOrientacao, patient},  {&qryHistorico, QStringLiteral("ID")}};
+    // What the account may not read is never asked for.
+    QList<Detail> readable;
+    for (const Detail& part : parts)
+        if (MayRead(*part.dataSet))
+            readable.append(part);
+    return readable;
 }
 
 QList<ds::DataSet*> Tdm::patientDetails()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/session.h"
 #include "data/clock.h"
 #include "data/loginsettings.h"
 #include "data/periodo.h"
@@ -69,6 +70,30 @@ public:
     // again; rows being edited are kept as typed). False, with nothing thrown, while the server does
     // not answer.
     bool Resume();
+
+    // Accounts: each person logs in as themselves, and the server decides what the account may do.
+    // Who is logged in and what the account may do, as the server said at the last connect.
+    const accounts::Session& session() const { return m_session; }
+    // Whether the account may read the rows of a dataset of this module (yes while nobody is logged in).
+    bool MayRead(const ds::DataSet& d) const;
+    // Why the account may not read a dataset's rows, in the user's words; empty when it may.
+    QString ReadRefusal(const ds::DataSet& d) const;
+    // Connects, asking for the login again while the server refuses it; false when the user gives up.
+    bool LogIn();
+    // Disconnects and forgets the login: the next connect asks who logs in. Settle pending rows first.
+    void LogOut();
+    void ChangePassword(const QString& password);
+    // The server's administrator is logged in and the practice has no administrator yet.
+    bool NeedsFirstAdministrator();
+    // Makes the practice's first administrator (a therapist too when asked) and goes on as that account.
+    void CreateFirstAdministrator(const QString& name, const QString& fullName, const QString& password,
+                                  bool alsoTherapist);
+    // The login with the rights of the server's administrator (role RDB$ADMIN), for the accounts, the
+    // backups and the server's tools; throws ds::NotPermitted for an account that is not an
+    // administrator.
+    fb::Login AdministratorLogin();
+    // An attachment of its own with those rights.
+    std::unique_ptr<fb::Connection> AdministratorConnection();
 
 signals:
     // The connection to the server was made or closed.
@@ -252,6 +277,15 @@ private:
 
     void ZConnection1BeforeConnect();
     void ZConnection1AfterConnect();
+    // After the login: the role that reads most the user holds, and the schema brought up to date where
+    // the account may do so.
+    void TakeBestRole();
+    // The role a user's last login took on this computer (the therapist's until known).
+    static QString RememberedRole(const QString& user);
+    void UpgradeSchema();
+    QString tableOf(const ds::DataSet& d) const;
+    // Throws ds::NotPermitted, in the user's words, for the first dataset the account may not read.
+    void RequireRead(std::initializer_list<const ds::DataSet*> dataSets) const;
 
     // Reactions shared between datasets
     void qryCaraterBeforePost(ds::DataSet& d);
@@ -317,6 +351,7 @@ private:
     QString m_host;
     bool m_resumePending = false;
     LoginSettings m_login;
+    accounts::Session m_session;
     NotesRefresh* m_notes = nullptr;
     Clock m_clock = systemClock();
 };

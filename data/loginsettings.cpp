@@ -7,18 +7,13 @@
 
 namespace {
 
+const QString kUserKey = QStringLiteral("database/user");
+const QString kWrongLogin = QStringLiteral("Wrong user name or password.");
+
 std::optional<QString>& passwordTakenFromEnvironment()
 {
     static std::optional<QString> password;
     return password;
-}
-
-// A password given by the environment: still in it (tests, tools), or taken out of it at start.
-std::optional<QString> environmentPassword()
-{
-    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return qEnvironmentVariable("ISC_PASSWORD");
-    return passwordTakenFromEnvironment();
 }
 
 } // namespace
@@ -48,11 +43,23 @@ SecretStore& LoginSettings::store()
     return *m_store;
 }
 
-QString LoginSettings::userName()
+// A password given by the environment: still in it (tests, tools), or taken out of it at start.
+std::optional<QString> LoginSettings::environmentPassword() const
 {
-    if (qEnvironmentVariableIsSet("ISC_USER"))
+    if (m_ignoreEnvironment)
+        return std::nullopt;
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return qEnvironmentVariable("ISC_PASSWORD");
+    return passwordTakenFromEnvironment();
+}
+
+QString LoginSettings::userName() const
+{
+    if (m_user)
+        return *m_user;
+    if (!m_ignoreEnvironment && qEnvironmentVariableIsSet("ISC_USER"))
         return qEnvironmentVariable("ISC_USER");
-    return QSettings().value(QStringLiteral("database/user"), QStringLiteral("SYSDBA")).toString();
+    return QSettings().value(kUserKey, QStringLiteral("SYSDBA")).toString();
 }
 
 bool LoginSettings::hasPassword() const
@@ -72,28 +79,35 @@ void LoginSettings::preload()
 
 fb::Login LoginSettings::resolve()
 {
-    const QString user = userName();
     // A password from the environment is used until the server refuses it; then the user is asked.
     const std::optional<QString> given = environmentPassword();
-    m_fromEnvironment = given && given != m_refusedEnvironmentPassword;
+    m_fromEnvironment = !m_password && given && given != m_refusedEnvironmentPassword;
     if (m_fromEnvironment)
-        return {user, *given};
+        return {userName(), *given, {}};
     if (!m_password && !m_storeRefused && !m_storeRead)
         preload();
     if (!m_password) {
-        const std::optional<Answer> answer = m_ask ? m_ask(user) : std::nullopt;
+        const Question question{userName(), m_problem, m_throttle.secondsToWait()};
+        const std::optional<Answer> answer = m_ask ? m_ask(question) : std::nullopt;
         if (!answer)
             throw ds::Abort(); // declined: the program stays unconnected until asked again
+        if (!answer->user.trimmed().isEmpty())
+            m_user = answer->user.trimmed().toUpper();
         m_password = answer->password;
+        m_keptInStore = false;
         QString error;
-        if (answer->remember && !store().write(user, answer->password, error))
-            prompts::message(nullptr,
-                             QStringLiteral("The password could not be kept in the keyring (%1). It will be "
-                                            "asked again at the next start.")
-                                 .arg(error),
-                             prompts::Icon::Warning);
+        if (answer->remember) {
+            if (store().write(userName(), answer->password, error))
+                m_keptInStore = true;
+            else
+                prompts::message(nullptr,
+                                 QStringLiteral("The password could not be kept in the keyring (%1). It will "
+                                                "be asked again at the next start.")
+                                     .arg(error),
+                                 prompts::Icon::Warning);
+        }
     }
-    return {user, m_password.value_or(QString())};
+    return {userName(), m_password.value_or(QString()), {}};
 }
 
 void LoginSettings::forgetPassword()
@@ -103,4 +117,43 @@ void LoginSettings::forgetPassword()
     m_storeRefused = m_storeRefused || m_fromStore;
     m_fromStore = false;
     m_password.reset();
+    m_problem = kWrongLogin;
+    m_throttle.refused();
+}
+
+void LoginSettings::accepted()
+{
+    m_problem.clear();
+    m_throttle.accepted();
+    if (!m_fromEnvironment)
+        QSettings().setValue(kUserKey, userName());
+}
+
+void LoginSettings::useLogin(const QString& user, const QString& password)
+{
+    m_user = user;
+    m_password = password;
+    m_ignoreEnvironment = true;
+    m_fromStore = false;
+    m_keptInStore = false;
+}
+
+void LoginSettings::passwordChanged(const QString& password)
+{
+    m_password = password;
+    QString error;
+    if ((m_keptInStore || m_fromStore) && !store().write(userName(), password, error))
+        prompts::message(nullptr,
+                         QStringLiteral("The new password could not be kept in the keyring (%1).").arg(error),
+                         prompts::Icon::Warning);
+}
+
+void LoginSettings::logOut()
+{
+    m_password.reset();
+    m_ignoreEnvironment = true;
+    m_storeRefused = true; // the next person types their own password
+    m_fromStore = false;
+    m_keptInStore = false;
+    m_problem.clear();
 }

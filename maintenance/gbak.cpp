@@ -142,7 +142,10 @@ GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
     m_output.clear();
     m_cancelled = false;
     process.setProgram(m_tool);
-    process.setArguments(arguments);
+    QStringList withRole = arguments;
+    if (!login.role.isEmpty())
+        withRole = withRole.mid(0, 1) + QStringList{QStringLiteral("-role"), login.role} + withRole.mid(1);
+    process.setArguments(withRole);
     process.setProcessEnvironment(childEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     const pid_t parent = getpid();

@@ -43,7 +43,7 @@ GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, 
             ++done;
         emit step(done, line);
     });
-    const fb::Login login = m_dm.loginSettings().resolve();
+    const fb::Login login = m_dm.AdministratorLogin();
     GbakResult result = run.run(arguments, login);
     m_run = nullptr;
     if (m_cancelled)

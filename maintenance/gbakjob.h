@@ -60,7 +60,7 @@ protected:
     QString scratchName() const;
     // The server path of the data, and the login's user name, for the tool's command line.
     QString liveDatabase() const { return m_dm.OnServer(m_dm.databaseFile()); }
-    QString user() const { return m_dm.loginSettings().resolve().user; }
+    QString user() const { return m_dm.AdministratorLogin().user; }
     void allowCancel(bool allowed);
     [[noreturn]] void throwCancelled(const QString& message);
 

@@ -1,5 +1,6 @@
 #include "ui/main_tarn.h"
 
+#include "accounts/accountcommands.h"
 #include "lib/dataset/dberror.h"
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/errors.h"
@@ -100,6 +101,9 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     layout->addWidget(ToolBar2);
     layout->addWidget(TabSet1);
     setCentralWidget(central);
+    lblAccount = new QLabel(this);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    statusBar()->addWidget(lblAccount);
     lblBackup = new QLabel(m_backup->statusText(), this);
     lblBackup->setObjectName(QStringLiteral("lblBackup"));
     statusBar()->addPermanentWidget(lblBackup);
@@ -127,7 +131,7 @@ TfrmTarn::~TfrmTarn()
 
 void TfrmTarn::FormCreate()
 {
-    dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+    openPatientsAfterLogin();
     selectTab(0);
     m_dm.OnPacienteChange = [this] { OnPacienteChange(); };
     connect(&m_dm, &Tdm::connectionChanged, this, &TfrmTarn::showConnectionState);
@@ -174,8 +178,29 @@ void TfrmTarn::connectAgain()
     if (m_dm.ConnectionLost())
         tmrReconnectTimer();
     else
-        dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+        openPatientsAfterLogin();
     showConnectionState();
+}
+
+void TfrmTarn::openPatientsAfterLogin()
+{
+    dbw::guarded(this, [this] {
+        if (m_dm.LogIn())
+            m_dm.qryPaciente.open();
+    });
+    applyAccount();
+}
+
+// The window mirrors what the account may do; the server is the guard.
+void TfrmTarn::applyAccount()
+{
+    m_accounts->mirror(*TabSet1, {&m_dm.qryPaciente, &m_dm.qryPai, &m_dm.qryConsulta, &m_dm.qryReavaliacao,
+                                  &m_dm.qryIndicacao, &m_dm.qryOrientacao, &m_dm.qryHistorico});
+    MirrorReportsMenu(*m_accounts, m_dm, m_reportEntries);
+    const bool administrator = m_dm.Connected() && m_dm.session().administrator();
+    for (QAction* a : {m_accounts->Accounts1, m_backup->Salvar1, m_backup->Restaurar1})
+        a->setEnabled(administrator);
+    lblAccount->setText(m_accounts->statusText());
 }
 
 void TfrmTarn::connectionLost()
@@ -257,6 +282,17 @@ void TfrmTarn::buildControlBar()
     backupMenu->setObjectName(QStringLiteral("Backup1"));
     backupMenu->addAction(m_backup->Salvar1);
     backupMenu->addAction(m_backup->Restaurar1);
+    m_accounts = new TAccountCommands(m_dm, this);
+    m_accounts->settlePending = [this] { return settleBeforeLeaving(QStringLiteral("log out")); };
+    connect(m_accounts, &TAccountCommands::accountChanged, this, [this] {
+        if (m_dm.Connected() && !m_dm.qryPaciente.isActive())
+            dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+        applyAccount();
+    });
+    popTabelas->addSeparator();
+    popTabelas->addAction(m_accounts->ChangePassword1);
+    popTabelas->addAction(m_accounts->LogOut1);
+    popTools->addAction(m_accounts->Accounts1);
     m_help = new THelpRouter(this);
     popHelp->addAction(m_help->HelpContents1);
     popHelp->addAction(m_help->HelpContextAction1);
@@ -420,6 +456,9 @@ int TfrmTarn::currentTab() const
 
 void TfrmTarn::selectTab(int index)
 {
+    // A tab the account may not read is passed over (Ctrl+Tab goes on to the next).
+    for (int tries = 0; !TabSet1->isTabEnabled(index) && tries < kTabCount; ++tries)
+        index = (index + 1) % kTabCount;
     if (index == TabSet1->currentIndex()) {
         if (pageList->currentIndex() != index)
             TabSet1Change(index);
@@ -502,17 +541,21 @@ bool TfrmTarn::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmTarn::closeEvent(QCloseEvent* event)
+// Nothing typed is dropped silently: a row that cannot be saved is dropped only when the user says so.
+// A lost link keeps the typed rows too: saving them tries to attach again first.
+bool TfrmTarn::settleBeforeLeaving(const QString& leaving)
 {
-    // Nothing typed is dropped silently: a row that cannot be saved is dropped only when the user says so.
-    const auto discard = [this](const QString& reason) {
+    const auto discard = [this, leaving](const QString& reason) {
         return prompts::yesNo(
             this,
-            QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and close Ludora?").arg(reason));
+            QStringLiteral("This record cannot be saved:\n%1\n\nDiscard it and %2?").arg(reason, leaving));
     };
-    // A lost link keeps the typed rows too: saving them tries to attach again first.
-    if (!m_unattended && (m_dm.Connected() || m_dm.ConnectionLost()) &&
-        !m_dm.SettlePending(discard).isEmpty()) {
+    return !(m_dm.Connected() || m_dm.ConnectionLost()) || m_dm.SettlePending(discard).isEmpty();
+}
+
+void TfrmTarn::closeEvent(QCloseEvent* event)
+{
+    if (!m_unattended && !settleBeforeLeaving(QStringLiteral("close Ludora"))) {
         event->ignore();
         return;
     }

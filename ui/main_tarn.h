@@ -18,6 +18,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TAccountCommands;
 class TBackupCommands;
 class THelpRouter;
 class TPageCadastro;
@@ -56,6 +57,7 @@ public:
     std::function<void()> showAbout;
     // The Backup sub-menu of Tools and the help behind the Help menu and F1.
     TBackupCommands& backupCommands() const { return *m_backup; }
+    TAccountCommands& accountCommands() const { return *m_accounts; }
     THelpRouter& helpRouter() const { return *m_help; }
 
     int currentTab() const;
@@ -114,6 +116,12 @@ private:
     // Without a connection the window says so and offers to connect again.
     void showConnectionState();
     void connectAgain();
+    // Logs in (asking until the server takes a login or the user gives up), then reads the patients.
+    void openPatientsAfterLogin();
+    void applyAccount();
+    // Settles the rows being edited before the user leaves (`leaving`: "close Ludora"); false when one
+    // is kept.
+    bool settleBeforeLeaving(const QString& leaving);
     // A lost link: said once, shown in the bar, retried in the background until it comes back.
     void connectionLost();
     void tellConnectionLost();
@@ -142,6 +150,8 @@ private:
     QMenu* popupGrid = nullptr;
     QLabel* lblBackup = nullptr; // the status line: the last verified backup
     TBackupCommands* m_backup = nullptr;
+    TAccountCommands* m_accounts = nullptr;
+    QLabel* lblAccount = nullptr; // the status line: who is logged in
     THelpRouter* m_help = nullptr;
     Tdm& m_dm;
     QList<TPage*> m_pages;

@@ -1,5 +1,7 @@
 #include "ui/reportsmenu.h"
 
+#include "accounts/accountcommands.h"
+
 #include "data/dmodule.h"
 #include "lib/dbwidgets/errors.h"
 #include "lib/reportview/preview_dialog.h"
@@ -86,4 +88,20 @@ void FillReportsMenu(QMenu& menu, Tdm& dm, QWidget* parent, QHash<PatientReport,
                          [&dm, report, parent] { RunReport(dm, report, parent); });
         entries.insert(report, action);
     }
+}
+
+void MirrorReportsMenu(const TAccountCommands& accounts, const Tdm& dm,
+                       const QHash<PatientReport, QAction*>& entries)
+{
+    const std::pair<PatientReport, const ds::DataSet*> reports[] = {
+        {PatientReport::GeneralData, &dm.qryRelFicha},
+        {PatientReport::Session, &dm.qryRelSessao},
+        {PatientReport::Revaluations, &dm.qryRelReavaliacao},
+        {PatientReport::Recommendations, &dm.qryRelIndicacao},
+        {PatientReport::Guidelines, &dm.qryRelOrientacoes},
+        {PatientReport::CaseHistory, &dm.qryRelHistorico},
+    };
+    for (const auto& [report, data] : reports)
+        if (QAction* entry = entries.value(report))
+            accounts.mirror(*entry, *data);
 }

@@ -21,5 +21,11 @@ ReportPreview SetReportPreview(ReportPreview preview);
 // then the data module builds the report and the preview shows it. A failure is shown over `parent`.
 void RunReport(Tdm& dm, PatientReport report, QWidget* parent);
 
+class TAccountCommands;
+
+// Disables the reports whose data the account may not read, saying why.
+void MirrorReportsMenu(const TAccountCommands& accounts, const Tdm& dm,
+                       const QHash<PatientReport, QAction*>& entries);
+
 // Fills the Reports menu, in its order, and records each entry for the pages' Print buttons.
 void FillReportsMenu(QMenu& menu, Tdm& dm, QWidget* parent, QHash<PatientReport, QAction*>& entries);

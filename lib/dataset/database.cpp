@@ -44,6 +44,13 @@ void Database::connectAhead()
     });
 }
 
+void Database::reattach(const fb::Login& login)
+{
+    m_login = login;
+    m_connection.detach();
+    m_connection.attach(m_name, m_login);
+}
+
 void Database::connect()
 {
     if (m_ahead.joinable()) {

@@ -43,6 +43,9 @@ public:
     std::function<void(const fb::Error&)> connectFailed;
 
     void connect();
+    // From afterConnect only: attaches again with another login (another role), keeping the database.
+    void reattach(const fb::Login& login);
+    const fb::Login& login() const { return m_login; }
     // Runs beforeConnect here and attaches on a thread of its own, so that the attachment is made while
     // the program builds its windows; the next connect() (any first use) waits for it and finishes as
     // connect() does: afterConnect, or connectFailed and the error. Nothing when connected or connecting.

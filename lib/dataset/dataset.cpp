@@ -890,6 +890,8 @@ qint64 DataSet::executeWrite(const QString& sql, const fb::Params& params, Write
         if (sent && e.kind() == fb::ErrorKind::ConnectionLost && op != WriteOperation::Delete)
             m_unsureWrite = m_buffer; // the commit may have reached the server before the link broke
         QString words = errorWording ? errorWording(*this, op, e.kind()) : QString();
+        if (words.isEmpty() && e.kind() == fb::ErrorKind::NoPermission)
+            words = permissionWording(e.message());
         if (words.isEmpty())
             words = generalWording(op, e.kind());
         if (words.isEmpty())

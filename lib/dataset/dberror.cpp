@@ -2,6 +2,26 @@
 
 namespace ds {
 
+namespace {
+
+PermissionWording& permissionWords()
+{
+    static PermissionWording wording;
+    return wording;
+}
+
+} // namespace
+
+void setPermissionWording(PermissionWording wording)
+{
+    permissionWords() = std::move(wording);
+}
+
+QString permissionWording(const QString& serverText)
+{
+    return permissionWords() ? permissionWords()(serverText) : QString();
+}
+
 QString generalWording(WriteOperation op, fb::ErrorKind kind)
 {
     switch (kind) {
@@ -21,6 +41,11 @@ QString generalWording(WriteOperation op, fb::ErrorKind kind)
         return QStringLiteral("The connection to the database server was lost.");
     case fb::ErrorKind::LoginRefused:
         return QStringLiteral("The database server refused the user name or password.");
+    case fb::ErrorKind::NoPermission:
+        return QStringLiteral("Your account may not do this.");
+    case fb::ErrorKind::NotEncrypted:
+        return QStringLiteral("The database server would not encrypt the connection, so Ludora did not "
+                              "connect: clinical data never cross the network in the clear.");
     case fb::ErrorKind::Other:
         break;
     }
@@ -32,7 +57,10 @@ UserMessage userMessage(const std::exception& error)
     if (const auto* e = dynamic_cast<const Error*>(&error))
         return {e->message(), e->detail()};
     if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
-        const QString words = generalWording(WriteOperation::Modify, e->kind());
+        QString words =
+            e->kind() == fb::ErrorKind::NoPermission ? permissionWording(e->message()) : QString();
+        if (words.isEmpty())
+            words = generalWording(WriteOperation::Modify, e->kind());
         if (!words.isEmpty())
             return {words, e->message()};
         return {e->message(), {}};

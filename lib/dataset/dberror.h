@@ -34,6 +34,14 @@ private:
     int m_sqlCode;
 };
 
+// Something the account's privileges do not allow, in the user's words ("Your account may not read
+// session notes."), found before the server was asked or told by it.
+class NotPermitted : public Error
+{
+public:
+    using Error::Error;
+};
+
 // A row changed or deleted at another workstation since it was read: the save or delete is refused and
 // the row keeps what was typed.
 class ConflictError : public Error
@@ -52,6 +60,12 @@ using ErrorWording = std::function<QString(const DataSet& data, WriteOperation o
 
 // The general words for a refused write; empty where the server's text says it best.
 QString generalWording(WriteOperation op, fb::ErrorKind kind);
+
+// The program's own words for something the account's privileges do not allow, from the server's text
+// ("no permission for SELECT access to TABLE ..."); empty leaves the general words.
+using PermissionWording = std::function<QString(const QString& serverText)>;
+void setPermissionWording(PermissionWording wording);
+QString permissionWording(const QString& serverText);
 
 // The short text and the detail a user is shown for any failure.
 struct UserMessage

@@ -95,8 +95,12 @@ std::vector<unsigned char> loginBlock(const Login& login, int pageSize, bool cre
         // The login travels in the connection's character set, as every other text does.
         b->insertString(&st, isc_dpb_user_name, encodeWin1252(login.user).constData());
         b->insertString(&st, isc_dpb_password, encodeWin1252(login.password).constData());
+        if (!login.role.isEmpty())
+            b->insertString(&st, isc_dpb_sql_role_name, encodeWin1252(login.role).constData());
         b->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         b->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+        // Clinical data never cross the network in the clear.
+        b->insertString(&st, isc_dpb_config, "WireCrypt = Required");
         // A server that does not answer (a broken network) fails the attempt after this long, rather
         // than the client library's minutes: retries while the link is down must not hang the program.
         b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);

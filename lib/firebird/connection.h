@@ -16,6 +16,9 @@ struct Login
 {
     QString user;
     QString password;
+    // The role taken for the attachment; a role the user was not granted leaves the attachment without
+    // one (the server's rule). Empty: none asked for.
+    QString role;
 };
 
 // How a select treats blob columns: read whole with their rows, or left on the server as BlobRef
@@ -43,7 +46,8 @@ public:
     virtual void row(Row&& values) = 0;
 };
 
-// One attachment to a Firebird server. Every statement runs in a transaction of its own (read committed,
+// One attachment to a Firebird server, always over an encrypted wire: a server that cannot encrypt the
+// link is refused before anything crosses it. Every statement runs in a transaction of its own (read committed,
 // record version, no wait) that is committed as soon as the statement has run; a select's transaction
 // is read-only and ends once all its rows and blobs are read. While a SharedReads lives, selects and
 // blob reads share one such read-only transaction instead. Prepared statements are kept by their text,

@@ -22,6 +22,10 @@ ErrorKind Error::kind() const noexcept
         return ErrorKind::ConnectionLost;
     if (hasGdsCode(isc_login))
         return ErrorKind::LoginRefused;
+    if (hasGdsCode(isc_no_priv))
+        return ErrorKind::NoPermission;
+    if (any({isc_wirecrypt_incompatible, isc_miss_wirecrypt}))
+        return ErrorKind::NotEncrypted;
     if (hasGdsCode(isc_foreign_key_references_present))
         return ErrorKind::StillReferenced;
     if (hasGdsCode(isc_foreign_key_target_doesnt_exist))

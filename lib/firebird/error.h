@@ -18,6 +18,8 @@ enum class ErrorKind
     RequiredMissing,  // a column that must have a value has none
     ConnectionLost,   // the link to the server is broken
     LoginRefused,     // wrong user name or password
+    NoPermission,     // the account may not do this
+    NotEncrypted,     // the server would not encrypt the link
 };
 
 // A failure of the database layer. Server errors keep the server's own text and codes unchanged.

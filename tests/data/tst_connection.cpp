@@ -14,6 +14,7 @@ class TestConnection : public QObject
 
 private slots:
     void upgradeAddsEmailOnlyOnce();
+    void upgradeNeedsAnAdministrator();
     void databaseIsTheFileBesideTheProgram();
     void wrongPasswordShowsServerText();
     void missingDatabaseShowsServerText();
@@ -46,7 +47,10 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
         "'2020-01-01', 'A')");
     QCOMPARE(emailColumns(direct), 0);
 
+    // An administrator of the practice, not the server's: the upgrade runs with the role that lets it.
+    const fb::Login administrator = TempDatabase::account(TempDatabase::Account::TherapistAdministrator);
     Tdm dm(db.folder());
+    dm.loginSettings().useLogin(administrator.user, administrator.password);
     dm.Connect();
     QCOMPARE(emailColumns(direct), 1);
     const fb::ResultSet rs = TdmAccess::connection(dm).connection().select("select EMAIL from PACIENTE");
@@ -59,6 +63,24 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
     dm.Connect(); // the count is 1 now: nothing is altered a second time
     QVERIFY(dm.Connected());
     QCOMPARE(emailColumns(direct), 1);
+}
+
+void TestConnection::upgradeNeedsAnAdministrator()
+{
+    TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
+    fb::Connection direct;
+    direct.attach(db.connectString(), TempDatabase::login());
+    direct.execute("ALTER TABLE PACIENTE DROP EMAIL");
+    Tdm dm(db.folder()); // a therapist
+    try {
+        dm.Connect();
+        QFAIL("a therapist's login upgraded the schema");
+    } catch (const ds::Error& e) {
+        QCOMPARE(e.message(), QStringLiteral("This database must first be opened by an administrator of the "
+                                             "practice, which brings it up to date."));
+    }
+    QVERIFY(!dm.Connected());
+    QCOMPARE(emailColumns(direct), 0);
 }
 
 void TestConnection::databaseIsTheFileBesideTheProgram()
@@ -110,6 +132,7 @@ void TestConnection::failedUpgradeLeavesConnectionClosed()
     // A database whose PACIENTE cannot take the column: the upgrade fails and the open stops.
     TempDatabase db(TempDatabase::Schema::Empty, Tdm::kDatabaseFileName);
     Tdm dm(db.folder());
+    dm.loginSettings().useLogin(TempDatabase::login().user, TempDatabase::login().password);
     QVERIFY_THROWS_EXCEPTION(fb::Error, dm.qryCarater.open());
     QVERIFY(!dm.Connected());
     QVERIFY(!dm.qryCarater.isActive());
@@ -148,10 +171,11 @@ void TestConnection::passwordFromTheStoreOrAskedOnce()
     Tdm dm(db.folder());
     dm.loginSettings().setSecretStore(std::move(store));
     int asks = 0;
-    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
-        ++asks;
-        return LoginSettings::Answer{environment.password(), remember};
-    });
+    dm.loginSettings().setAskPassword(
+        [&](const LoginSettings::Question&) -> std::optional<LoginSettings::Answer> {
+            ++asks;
+            return LoginSettings::Answer{environment.password(), remember};
+        });
     dm.loginSettings().preload();
     dm.Connect();
     dm.Disconnect();
@@ -170,10 +194,11 @@ void TestConnection::declinedPasswordTriesNothing()
     Tdm dm(db.folder());
     dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
     int asks = 0;
-    dm.loginSettings().setAskPassword([&](const QString&) -> std::optional<LoginSettings::Answer> {
-        ++asks;
-        return std::nullopt;
-    });
+    dm.loginSettings().setAskPassword(
+        [&](const LoginSettings::Question&) -> std::optional<LoginSettings::Answer> {
+            ++asks;
+            return std::nullopt;
+        });
     QVERIFY_THROWS_EXCEPTION(ds::Abort, dm.Connect());
     QVERIFY(!dm.Connected());
     QCOMPARE(asks, 1);
@@ -187,10 +212,11 @@ void TestConnection::refusedEnvironmentPasswordIsAskedFor()
     Tdm dm(db.folder());
     dm.loginSettings().setSecretStore(std::make_unique<MemoryStore>());
     QStringList asked;
-    dm.loginSettings().setAskPassword([&](const QString& user) -> std::optional<LoginSettings::Answer> {
-        asked << user;
-        return LoginSettings::Answer{environment.password(), false};
-    });
+    dm.loginSettings().setAskPassword(
+        [&](const LoginSettings::Question& question) -> std::optional<LoginSettings::Answer> {
+            asked << question.user;
+            return LoginSettings::Answer{environment.password(), false};
+        });
     QVERIFY_THROWS_EXCEPTION(fb::Error, dm.Connect());
     QVERIFY(asked.isEmpty());
     dm.Connect(); // corrected in the dialog

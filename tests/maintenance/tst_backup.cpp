@@ -153,6 +153,9 @@ void TestBackup::initTestCase()
 void TestBackup::init()
 {
     newDataModule();
+    // Backups and restores are an administrator's.
+    const fb::Login administrator = TempDatabase::account(TempDatabase::Account::TherapistAdministrator);
+    dm->loginSettings().useLogin(administrator.user, administrator.password);
     auto handler = std::make_unique<prompts::ScriptedHandler>();
     m_prompts = handler.get();
     prompts::install(std::move(handler));
@@ -502,15 +505,15 @@ void TestBackup::failedReplacementLeavesTheData_data()
     QTest::addColumn<int>("replacements"); // -rep runs, the putting back included
     // The server refuses: someone attached after the last look. Nothing was touched.
     QTest::newRow("someone attached meanwhile")
-        << QByteArray("echo \"gbak: ERROR:could not drop database $8 (database might be in use)\"")
+        << QByteArray("echo \"gbak: ERROR:could not drop database $last (database might be in use)\"")
         << QStringLiteral("The data are open elsewhere (Ludora on another workstation, or another program). "
                           "Close them there and restore again. The current data were left as they were.")
         << "might be in use" << 1;
     // Half the backup read over the data, as from a cut-off backup: the data are damaged, then put back.
     QTest::newRow("cut off half-way")
-        << QByteArray("size=$(wc -c < \"$7\"); head -c $((size / 2)) \"$7\" > \"$0.cut\"\n"
-                      "echo \"$password\" | /usr/bin/gbak -rep -v -user \"$4\" -fetch_password stdin "
-                      "\"$0.cut\" \"$8\"")
+        << QByteArray("size=$(wc -c < \"$9\"); head -c $((size / 2)) \"$9\" > \"$0.cut\"\n"
+                      "echo \"$password\" | /usr/bin/gbak -rep -role \"$3\" -v -user \"$6\" -fetch_password stdin "
+                      "\"$0.cut\" \"$last\"")
         << QStringLiteral("The backup could not replace the data; the previous data were put back.")
         << "Backup incomplete" << 2;
 }

@@ -66,6 +66,10 @@ void TestInterruptedRestore::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Ludora"));
     QVERIFY(!gbakTool().isEmpty());
     setUpDatabase();
+    // Restores are an administrator's: this test and its child log in as one.
+    const fb::Login administrator = TempDatabase::account(TempDatabase::Account::TherapistAdministrator);
+    qputenv("ISC_USER", administrator.user.toUtf8());
+    qputenv("ISC_PASSWORD", administrator.password.toUtf8());
     newDataModule();
     fillData(kPatientsInBackup);
     m_backup = m_files.filePath(QStringLiteral("three.bak"));

@@ -1,8 +1,15 @@
 #include "tests/support/tempdatabase.h"
 
+#include "accounts/accessschema.h"
+#include "accounts/roles.h"
+#include "lib/firebird/error.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 
 #include <stdexcept>
@@ -30,13 +37,128 @@ QString testFolder()
     return dir;
 }
 
+// The login the test was started with, before the environment names the therapist.
+const fb::Login& serverAdministrator()
+{
+    static const fb::Login login = [] {
+        if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
+            throw std::runtime_error("ISC_PASSWORD is not set: run the tests through scripts/test");
+        return fb::Login{qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")),
+                         qEnvironmentVariable("ISC_PASSWORD"),
+                         {}};
+    }();
+    return login;
+}
+
+struct TestAccount
+{
+    TempDatabase::Account which;
+    QString suffix;
+    QList<accounts::Role> roles;
+};
+
+const QList<TestAccount>& testAccounts()
+{
+    static const QList<TestAccount> all{
+        {TempDatabase::Account::Therapist, QStringLiteral("T"), {accounts::Role::Therapist}},
+        {TempDatabase::Account::Reception, QStringLiteral("R"), {accounts::Role::Reception}},
+        {TempDatabase::Account::Administrator, QStringLiteral("A"), {accounts::Role::Administrator}},
+        {TempDatabase::Account::TherapistAdministrator,
+         QStringLiteral("TA"),
+         {accounts::Role::Therapist, accounts::Role::Administrator}},
+        {TempDatabase::Account::NoRole, QStringLiteral("N"), {}},
+    };
+    return all;
+}
+
+// Names and passwords of this test process's own.
+QString accountStem()
+{
+    static const QString stem = QStringLiteral("LTEST_%1_%2_")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper());
+    return stem;
+}
+
+QString accountPassword()
+{
+    static const QString password = QUuid::createUuid().toString(QUuid::Id128).left(20);
+    return password;
+}
+
+int& liveDatabases()
+{
+    static int count = 0;
+    return count;
+}
+
+// The server's users live in one security database: tests that change them at the same moment may
+// meet in a lock conflict, which a second try resolves.
+void changeUsers(fb::Connection& c, const QString& statement)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.execute(statement);
+            return;
+        } catch (const fb::Error&) {
+            if (attempt == 20)
+                throw;
+            QThread::msleep(50 + QRandomGenerator::global()->bounded(200));
+        }
+    }
+}
+
+// Made with the first database, dropped with the last (user statements need a database to run in).
+void makeAccounts(fb::Connection& c)
+{
+    serverAdministrator();
+    for (const TestAccount& a : testAccounts()) {
+        changeUsers(c, QStringLiteral("CREATE OR ALTER USER %1%2 PASSWORD '%3'")
+                           .arg(accountStem(), a.suffix, accountPassword()));
+        if (a.roles.contains(accounts::Role::Administrator))
+            changeUsers(c, QStringLiteral("ALTER USER %1%2 GRANT ADMIN ROLE").arg(accountStem(), a.suffix));
+    }
+    qputenv("ISC_USER", (accountStem() + QStringLiteral("T")).toUtf8());
+    qputenv("ISC_PASSWORD", accountPassword().toUtf8());
+}
+
+void dropAccounts(fb::Connection& c)
+{
+    for (const TestAccount& a : testAccounts()) {
+        try {
+            changeUsers(c, QStringLiteral("DROP USER %1%2").arg(accountStem(), a.suffix));
+        } catch (const std::exception&) {
+        }
+    }
+    qputenv("ISC_USER", serverAdministrator().user.toUtf8());
+    qputenv("ISC_PASSWORD", serverAdministrator().password.toUtf8());
+}
+
+void grantRoles(fb::Connection& c)
+{
+    for (const TestAccount& a : testAccounts()) {
+        for (accounts::Role role : a.roles)
+            c.execute(QStringLiteral("GRANT %1 TO USER %2%3")
+                          .arg(accounts::roleName(role), accountStem(), a.suffix));
+        if (a.roles.contains(accounts::Role::Administrator))
+            c.execute(QStringLiteral("GRANT %1 TO USER %2%3")
+                          .arg(accounts::kServerAdministratorRole, accountStem(), a.suffix));
+    }
+}
+
 } // namespace
 
 fb::Login TempDatabase::login()
 {
-    if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        throw std::runtime_error("ISC_PASSWORD is not set: run the tests through scripts/test");
-    return {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD")};
+    return serverAdministrator();
+}
+
+fb::Login TempDatabase::account(Account which)
+{
+    for (const TestAccount& a : testAccounts())
+        if (a.which == which)
+            return {accountStem() + a.suffix, accountPassword(), {}};
+    return {};
 }
 
 QString TempDatabase::schemaScript()
@@ -63,15 +185,27 @@ TempDatabase::TempDatabase(Schema schema, const QString& fileName)
         m_file = dir + QStringLiteral("/") + fileName;
     }
     fb::Connection::createDatabase(connectString(), login(), 8192, fb::Connection::Writes::Buffered);
+    fb::Connection c;
+    c.attach(connectString(), login());
+    if (liveDatabases()++ == 0)
+        makeAccounts(c);
     if (schema == Schema::Full) {
-        fb::Connection c;
-        c.attach(connectString(), login());
         c.executeScript(schemaScript());
+        accounts::ensureAccess(c);
+        grantRoles(c);
     }
 }
 
 TempDatabase::~TempDatabase()
 {
+    if (--liveDatabases() == 0) {
+        try {
+            fb::Connection c;
+            c.attach(connectString(), login());
+            dropAccounts(c);
+        } catch (const std::exception&) {
+        }
+    }
     try {
         fb::Connection::dropDatabase(connectString(), login());
     } catch (const std::exception&) {

@@ -228,7 +228,7 @@ void TestHelp::menus()
     QCOMPARE(m_opened, QList<QUrl>{QUrl(THelpRouter::homePageAddress())});
 
     const QMenu* popTools = w.findChild<QMenu*>(QStringLiteral("popTools"));
-    QCOMPARE(actionTexts(popTools), QStringList{"Backup"});
+    QCOMPARE(actionTexts(popTools), (QStringList{"Backup", "Accounts..."}));
     QCOMPARE(actionTexts(popTools->actions().first()->menu()), (QStringList{"Save...", "Restore..."}));
     for (const QToolButton* b : w.findChildren<QToolButton*>())
         if (b->text() == QLatin1String("Tools"))

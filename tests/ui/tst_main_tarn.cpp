@@ -420,7 +420,7 @@ void TestMainWindow::declinedPasswordLeavesAClearNotConnectedState()
     PasswordOutOfEnvironment environment;
     dm->loginSettings().setSecretStore(std::make_unique<MemoryStore>());
     std::optional<LoginSettings::Answer> answer; // Cancel
-    dm->loginSettings().setAskPassword([&](const QString&) { return answer; });
+    dm->loginSettings().setAskPassword([&](const LoginSettings::Question&) { return answer; });
     TfrmTarn& w = window();
     QVERIFY(!dm->Connected());
     QVERIFY(prompter().shown.isEmpty()); // nothing was tried, nothing to report
