@@ -55,6 +55,14 @@ public:
     // Where the login needs no question: attaches on a thread of its own while the caller goes on (the
     // start builds its window meanwhile); the first use of the connection waits for it.
     void ConnectAhead();
+    // An attachment ConnectAhead started still waits for the server.
+    bool ConnectingAhead() const { return ZConnection1.isConnectingAhead(); }
+    // How the window waits for a server that does not answer (see fb::Connection::setSlowCallHandler).
+    void setSlowCallHandler(fb::SlowCallHandler handler,
+                            std::chrono::milliseconds patience = fb::kDefaultPatience)
+    {
+        ZConnection1.setSlowCallHandler(std::move(handler), patience);
+    }
     // Closes every dataset in creation order (a pending row that cannot be saved is lost), then the
     // connection. Call SettlePending first where nothing may be lost.
     void Disconnect() { ZConnection1.disconnect(); }

@@ -15,6 +15,7 @@
 #include "ui/pagefollowup.h"
 #include "ui/pagehistorico.h"
 #include "ui/reportsmenu.h"
+#include "ui/serverwait.h"
 #include "ui/tabelas.h"
 #include "ui/windowplacement.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -110,6 +112,7 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     placeAtFirstShow(this, QSize(458, 432), 459);
     qApp->installEventFilter(this);
     m_dm.setNotesRefresh(this);
+    setServerPatience(fb::kDefaultPatience);
     FormCreate();
 }
 
@@ -121,6 +124,7 @@ TfrmTarn::~TfrmTarn()
     m_pages.clear();
     delete takeCentralWidget();
     m_dm.setNotesRefresh(nullptr);
+    m_dm.setSlowCallHandler(nullptr);
     m_dm.OnPacienteChange = nullptr;
 }
 
@@ -170,10 +174,10 @@ void TfrmTarn::showConnectionState()
 
 void TfrmTarn::connectAgain()
 {
-    if (m_dm.ConnectionLost())
-        tmrReconnectTimer();
-    else
+    if (!m_dm.ConnectionLost())
         dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
+    else if (!m_dm.Resume())
+        statusBar()->showMessage(QStringLiteral("The database server does not answer yet."), 3000);
     showConnectionState();
 }
 
@@ -199,8 +203,25 @@ void TfrmTarn::tmrReconnectTimer()
         tmrReconnect.stop();
         return;
     }
-    if (!m_dm.Resume())
+    // Each attempt waits for the server on the connection's own thread while the window stays in use; a
+    // later tick takes its outcome.
+    m_dm.ConnectAhead();
+    if (!m_dm.ConnectingAhead() && !m_dm.Resume())
         statusBar()->showMessage(QStringLiteral("The database server does not answer yet."), 3000);
+}
+
+void TfrmTarn::setServerPatience(std::chrono::milliseconds patience)
+{
+    m_dm.setSlowCallHandler([this](fb::SlowCall& call) { waitForServer(call); }, patience);
+}
+
+void TfrmTarn::waitForServer(fb::SlowCall& call)
+{
+    if (m_unattended)
+        return; // nobody to wait for: given up at once
+    // The window's own timers would ask the server again meanwhile.
+    const QSignalBlocker tick(Timer1), notes(tmrObs), retry(tmrReconnect);
+    TServerWait::waitFor(call, this);
 }
 
 void TfrmTarn::connectionRestored()
