@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -580,7 +581,7 @@ void TfrmTarn::FinishUnattendedClose()
             try {
                 m_dm.KeepPending(unsaved);
             } catch (const std::exception& e) {
-                qCritical("Unsaved changes are lost: %s", qPrintable(ds::userMessage(e).text));
+                RecoveryFile::reportLoss(ds::userMessage(e).text);
             }
         }
     }
@@ -592,19 +593,45 @@ void TfrmTarn::OfferRecovery()
 {
     if (!m_dm.Connected())
         return; // asked again at a start that reaches the data
-    const RecoveryFile file = m_dm.recoveryFile();
+    const QStringList others = m_dm.OtherRecoveryFiles();
+    if (!others.isEmpty()) {
+        QStringList names;
+        for (const QString& other : others)
+            names << QFileInfo(other).fileName();
+        prompts::message(
+            this,
+            QStringLiteral("Unsaved changes of another database are waiting in %1:\n%2\n\nLudora "
+                           "offers them when it opens that database.")
+                .arg(QFileInfo(others[0]).absolutePath(), names.join(u'\n')),
+            prompts::Icon::Warning);
+    }
+    const RecoveryFile file = m_dm.PendingRecoveryFile();
     if (!file.exists())
         return;
     try {
         const QJsonObject content = file.read();
-        const QString question = QStringLiteral("Ludora was closed with unsaved changes of %1: restore them?")
-                                     .arg(Tdm::RecoveryPatientName(content));
-        if (!prompts::yesNo(this, question, true)) {
+        const QString name = Tdm::RecoveryPatientName(content);
+        // A number that now holds another name may be another child: asked with both, No unless said.
+        const std::optional<QString> now = m_dm.RecoveryPatientNow(content);
+        const bool otherName = now && *now != name;
+        const QString question =
+            otherName
+                ? QStringLiteral(
+                      "Ludora was closed with unsaved changes of %1, patient number %2, but patient "
+                      "number %2 is now %3. Restore them on %3?")
+                      .arg(name)
+                      .arg(content.value(QStringLiteral("patient"))
+                               .toObject()
+                               .value(QStringLiteral("id"))
+                               .toInteger())
+                      .arg(*now)
+                : QStringLiteral("Ludora was closed with unsaved changes of %1: restore them?").arg(name);
+        if (!prompts::yesNo(this, question, !otherName)) {
             const QString aside = file.setAside(QStringLiteral(".discarded"));
             prompts::message(this, QStringLiteral("The unsaved changes are kept in %1.").arg(aside));
             return;
         }
-        m_dm.RestorePending(content);
+        m_dm.RestorePending(content, otherName);
         file.setAside(QStringLiteral(".restored"));
     } catch (const std::exception& e) {
         const ds::UserMessage message = ds::userMessage(e);
