@@ -19,10 +19,48 @@ ds::Error unreadable(const QString& why)
 
 } // namespace
 
+QString Tdm::recoveryFolder() const
+{
+    return m_recoveryFolder.isEmpty() ? RecoveryFile::defaultFolder() : m_recoveryFolder;
+}
+
+// Keyed by what the server says the database is, so that every name of its host finds the same file; a
+// module that never reached the server has no rows to keep, and falls back to the name it was given.
 RecoveryFile Tdm::recoveryFile() const
 {
-    const QString folder = m_recoveryFolder.isEmpty() ? RecoveryFile::defaultFolder() : m_recoveryFolder;
-    return RecoveryFile(folder, OnServer(databaseFile()));
+    const QString identity = ZConnection1.databaseIdentity();
+    return RecoveryFile(recoveryFolder(), identity.isEmpty() ? OnServer(databaseFile()) : identity);
+}
+
+RecoveryFile Tdm::PendingRecoveryFile() const
+{
+    const RecoveryFile current = recoveryFile();
+    if (current.exists())
+        return current;
+    // Written before files were keyed by the server's answer: found when the same host name reaches it.
+    const RecoveryFile older(recoveryFolder(), OnServer(databaseFile()));
+    return older.exists() ? older : current;
+}
+
+QStringList Tdm::OtherRecoveryFiles() const
+{
+    QStringList others = RecoveryFile::waitingIn(recoveryFolder());
+    others.removeAll(recoveryFile().path());
+    others.removeAll(RecoveryFile(recoveryFolder(), OnServer(databaseFile())).path());
+    return others;
+}
+
+std::optional<QString> Tdm::RecoveryPatientNow(const QJsonObject& content)
+{
+    const QJsonValue number = content.value(kPatient).toObject().value(QStringLiteral("id"));
+    if (!number.isDouble())
+        return std::nullopt;
+    const fb::ResultSet rs =
+        ZConnection1.connection().select(QStringLiteral("select NOME from PACIENTE where ID = :ID"),
+                                         {{QStringLiteral("ID"), number.toInteger()}});
+    if (rs.rows.isEmpty())
+        return std::nullopt;
+    return rs.rows[0].value(0).toString();
 }
 
 void Tdm::KeepPending(const QList<Unsaved>& unsaved)
@@ -46,10 +84,15 @@ void Tdm::KeepPending(const QList<Unsaved>& unsaved)
     else if (qryPaciente.isActive() && qryPaciente.state() != ds::DataSet::State::Insert &&
              !qryPaciente.isEmpty())
         number = qryPacienteID->asInteger();
-    const QJsonObject patient{
-        {QStringLiteral("id"), number},
-        {QStringLiteral("name"), qryPaciente.isActive() ? qryPacienteNOME->asString() : QString()}};
+    // Its name as read too: the name it is known by, whatever was typed over it.
+    QString name;
+    if (qryPaciente.state() == ds::DataSet::State::Edit)
+        name = qryPaciente.oldValue(qryPacienteNOME->index()).toString();
+    else if (qryPaciente.isActive())
+        name = qryPacienteNOME->asString();
+    const QJsonObject patient{{QStringLiteral("id"), number}, {QStringLiteral("name"), name}};
     const QJsonObject content{{QStringLiteral("database"), OnServer(databaseFile())},
+                              {QStringLiteral("identity"), ZConnection1.databaseIdentity()},
                               {QStringLiteral("written"), m_clock().toString(Qt::ISODate)},
                               {kPatient, patient},
                               {kRows, rows}};
@@ -61,7 +104,7 @@ QString Tdm::RecoveryPatientName(const QJsonObject& content)
     return content.value(kPatient).toObject().value(QStringLiteral("name")).toString();
 }
 
-void Tdm::RestorePending(const QJsonObject& content)
+void Tdm::RestorePending(const QJsonObject& content, bool otherNameAccepted)
 {
     struct Row
     {
@@ -111,6 +154,14 @@ void Tdm::RestorePending(const QJsonObject& content)
                 "restored.")
                 .arg(name)
                 .arg(number));
+    // A number now held by another name is another child unless the user says otherwise.
+    if (!patientNumber.isNull() && !otherNameAccepted && qryPacienteNOME->asString() != name)
+        throw ds::Error(
+            QStringLiteral("The unsaved changes were kept for %1, but patient number %2 is %3: they "
+                           "were not restored.")
+                .arg(name)
+                .arg(number)
+                .arg(qryPacienteNOME->asString()));
     if (byDataSet.contains(&qryBrinquedoNaConsulta)) {
         const QVariant session =
             byDataSet.value(&qryBrinquedoNaConsulta).params.value(QStringLiteral("CONSULTA"));

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace ludora::reports {
 enum class ReportKind;
@@ -56,6 +57,14 @@ public:
     // Where the login needs no question: attaches on a thread of its own while the caller goes on (the
     // start builds its window meanwhile); the first use of the connection waits for it.
     void ConnectAhead();
+    // An attachment ConnectAhead started still waits for the server.
+    bool ConnectingAhead() const { return ZConnection1.isConnectingAhead(); }
+    // How the window waits for a server that does not answer (see fb::Connection::setSlowCallHandler).
+    void setSlowCallHandler(fb::SlowCallHandler handler,
+                            std::chrono::milliseconds patience = fb::kDefaultPatience)
+    {
+        ZConnection1.setSlowCallHandler(std::move(handler), patience);
+    }
     // Closes every dataset in creation order (a pending row that cannot be saved is lost), then the
     // connection. Call SettlePending first where nothing may be lost.
     void Disconnect() { ZConnection1.disconnect(); }
@@ -123,17 +132,27 @@ public:
     // Rows kept for the next start when the program is closed without anyone to ask (a termination
     // signal, the end of the desktop session). The folder is the user's own data folder unless set.
     void setRecoveryFolder(const QString& folder) { m_recoveryFolder = folder; }
+    // This database's recovery file, keyed by what the server says identifies the database.
     RecoveryFile recoveryFile() const;
+    // The file to offer at the start: this database's, or one written for it before files were keyed by
+    // the server's answer (exists() says whether there is one).
+    RecoveryFile PendingRecoveryFile() const;
+    // Recovery files of other databases waiting in the same folder.
+    QStringList OtherRecoveryFiles() const;
     // Writes every row still being edited or inserted (SettlePending first) to this database's recovery
     // file, with the current patient's number and name and each row's reason: nothing pending writes
     // nothing. Throws ds::Error when the file cannot be written.
     void KeepPending(const QList<Unsaved>& unsaved);
-    // The patient a recovery file's rows belong to: its number (0: a new patient) and name.
+    // The name of the patient a recovery file's rows belong to, as the file has it.
     static QString RecoveryPatientName(const QJsonObject& content);
+    // The name the database holds now under the file's patient number; none for a new patient or a
+    // number no longer there.
+    std::optional<QString> RecoveryPatientNow(const QJsonObject& content);
     // Goes to the patient of a recovery file's content and puts its rows back into their datasets in Edit
     // or Insert state, all of them or none: throws ds::Error, with nothing applied, when the content
-    // cannot be read, the patient is no longer there or a row would land on another record.
-    void RestorePending(const QJsonObject& content);
+    // cannot be read, the patient is no longer there, its number now holds another name (unless
+    // `otherNameAccepted`) or a row would land on another record.
+    void RestorePending(const QJsonObject& content, bool otherNameAccepted = false);
     // Where the database lies: the settings "database/host" (default this machine) and "database/path"
     // (default ludora.fdb in the program's folder); a folder given at construction (tests) wins.
     QString databaseFile() const;
@@ -262,6 +281,7 @@ public:
     void ReopenWith(ds::DataSet& detail, const QString& param, const QVariant& value);
 
 private:
+    QString recoveryFolder() const;
     // The datasets that follow the current patient, the toys (which follow a session) first.
     QList<ds::DataSet*> patientDetails();
     struct Detail

@@ -5,6 +5,11 @@
 
 #include <QSettings>
 
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
 namespace {
 
 const QString kUserKey = QStringLiteral("database/user");
@@ -23,7 +28,16 @@ void LoginSettings::takePasswordFromEnvironment()
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
         return;
     passwordTakenFromEnvironment() = qEnvironmentVariable("ISC_PASSWORD");
+    // Taking the variable out of the list leaves its bytes where the process found them, in the block
+    // that /proc/<pid>/environ shows to anyone who may look at the process: they are overwritten there.
+    static constexpr char kEntry[] = "ISC_PASSWORD=";
+    std::vector<char*> values;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kEntry, sizeof kEntry - 1) == 0)
+            values.push_back(*e + sizeof kEntry - 1);
     qunsetenv("ISC_PASSWORD");
+    for (char* value : values)
+        std::memset(value, 0, std::strlen(value));
 }
 
 LoginSettings::LoginSettings(std::unique_ptr<SecretStore> store) : m_store(std::move(store)) {}

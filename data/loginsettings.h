@@ -42,7 +42,8 @@ public:
     fb::Login resolve();
     // Moves a password given in ISC_PASSWORD out of the process's environment into the program's
     // memory, so that no program started from here (a browser, a mail client, gbak) inherits it, and
-    // overwrites it where the process's first environment kept it. The start-up calls it first thing.
+    // overwrites it in the environment the process started with, so that it cannot be read there either.
+    // The start-up calls it first thing, before anything else reads or changes the environment.
     static void takePasswordFromEnvironment();
     void setAskPassword(AskLogin ask) { m_ask = std::move(ask); }
     // Reads the store now, before any window is open, so that connecting later need not wait for it.

@@ -16,16 +16,19 @@
 #include "ui/pagefollowup.h"
 #include "ui/pagehistorico.h"
 #include "ui/reportsmenu.h"
+#include "ui/serverwait.h"
 #include "ui/tabelas.h"
 #include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -115,6 +118,7 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     placeAtFirstShow(this, QSize(458, 432), 459);
     qApp->installEventFilter(this);
     m_dm.setNotesRefresh(this);
+    setServerPatience(fb::kDefaultPatience);
     FormCreate();
 }
 
@@ -126,6 +130,7 @@ TfrmTarn::~TfrmTarn()
     m_pages.clear();
     delete takeCentralWidget();
     m_dm.setNotesRefresh(nullptr);
+    m_dm.setSlowCallHandler(nullptr);
     m_dm.OnPacienteChange = nullptr;
 }
 
@@ -175,10 +180,10 @@ void TfrmTarn::showConnectionState()
 
 void TfrmTarn::connectAgain()
 {
-    if (m_dm.ConnectionLost())
-        tmrReconnectTimer();
-    else
+    if (!m_dm.ConnectionLost())
         openPatientsAfterLogin();
+    else if (!m_dm.Resume())
+        statusBar()->showMessage(QStringLiteral("The database server does not answer yet."), 3000);
     showConnectionState();
 }
 
@@ -225,8 +230,25 @@ void TfrmTarn::tmrReconnectTimer()
         tmrReconnect.stop();
         return;
     }
-    if (!m_dm.Resume())
+    // Each attempt waits for the server on the connection's own thread while the window stays in use; a
+    // later tick takes its outcome.
+    m_dm.ConnectAhead();
+    if (!m_dm.ConnectingAhead() && !m_dm.Resume())
         statusBar()->showMessage(QStringLiteral("The database server does not answer yet."), 3000);
+}
+
+void TfrmTarn::setServerPatience(std::chrono::milliseconds patience)
+{
+    m_dm.setSlowCallHandler([this](fb::SlowCall& call) { waitForServer(call); }, patience);
+}
+
+void TfrmTarn::waitForServer(fb::SlowCall& call)
+{
+    if (m_unattended)
+        return; // nobody to wait for: given up at once
+    // The window's own timers would ask the server again meanwhile.
+    const QSignalBlocker tick(Timer1), notes(tmrObs), retry(tmrReconnect);
+    TServerWait::waitFor(call, this);
 }
 
 void TfrmTarn::connectionRestored()
@@ -608,7 +630,7 @@ void TfrmTarn::FinishUnattendedClose()
             try {
                 m_dm.KeepPending(unsaved);
             } catch (const std::exception& e) {
-                qCritical("Unsaved changes are lost: %s", qPrintable(ds::userMessage(e).text));
+                RecoveryFile::reportLoss(ds::userMessage(e).text);
             }
         }
     }
@@ -620,19 +642,45 @@ void TfrmTarn::OfferRecovery()
 {
     if (!m_dm.Connected())
         return; // asked again at a start that reaches the data
-    const RecoveryFile file = m_dm.recoveryFile();
+    const QStringList others = m_dm.OtherRecoveryFiles();
+    if (!others.isEmpty()) {
+        QStringList names;
+        for (const QString& other : others)
+            names << QFileInfo(other).fileName();
+        prompts::message(
+            this,
+            QStringLiteral("Unsaved changes of another database are waiting in %1:\n%2\n\nLudora "
+                           "offers them when it opens that database.")
+                .arg(QFileInfo(others[0]).absolutePath(), names.join(u'\n')),
+            prompts::Icon::Warning);
+    }
+    const RecoveryFile file = m_dm.PendingRecoveryFile();
     if (!file.exists())
         return;
     try {
         const QJsonObject content = file.read();
-        const QString question = QStringLiteral("Ludora was closed with unsaved changes of %1: restore them?")
-                                     .arg(Tdm::RecoveryPatientName(content));
-        if (!prompts::yesNo(this, question, true)) {
+        const QString name = Tdm::RecoveryPatientName(content);
+        // A number that now holds another name may be another child: asked with both, No unless said.
+        const std::optional<QString> now = m_dm.RecoveryPatientNow(content);
+        const bool otherName = now && *now != name;
+        const QString question =
+            otherName
+                ? QStringLiteral(
+                      "Ludora was closed with unsaved changes of %1, patient number %2, but patient "
+                      "number %2 is now %3. Restore them on %3?")
+                      .arg(name)
+                      .arg(content.value(QStringLiteral("patient"))
+                               .toObject()
+                               .value(QStringLiteral("id"))
+                               .toInteger())
+                      .arg(*now)
+                : QStringLiteral("Ludora was closed with unsaved changes of %1: restore them?").arg(name);
+        if (!prompts::yesNo(this, question, !otherName)) {
             const QString aside = file.setAside(QStringLiteral(".discarded"));
             prompts::message(this, QStringLiteral("The unsaved changes are kept in %1.").arg(aside));
             return;
         }
-        m_dm.RestorePending(content);
+        m_dm.RestorePending(content, otherName);
         file.setAside(QStringLiteral(".restored"));
     } catch (const std::exception& e) {
         const ds::UserMessage message = ds::userMessage(e);

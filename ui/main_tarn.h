@@ -73,6 +73,8 @@ public:
     // what can be saved, keeps the rest in the recovery file, then closes the window and says so. Runs
     // once; with a question open, the question is closed first and the rest follows from the event loop.
     void CloseUnattended();
+    // How long the server may leave a request unanswered before the window shows that it waits for it.
+    void setServerPatience(std::chrono::milliseconds patience);
 
 signals:
     void closedUnattended();
@@ -109,6 +111,7 @@ protected:
 private:
     bool m_unattended = false;
     void FinishUnattendedClose();
+    void waitForServer(fb::SlowCall& call);
     void FormCreate();
     void TabSet1Change(int index);
     void tmrObsTimer();

@@ -5,8 +5,10 @@
 #include <QString>
 
 // A demo database for benchmarks, made once and kept between runs in $LUDORA_BENCH_DB_DIR (default
-// /tmp/ludora-bench-db), in a folder of its own named after what it holds: the program's database file
-// "ludora.fdb" filled by the demo-data generator. A folder left half made is made again.
+// /tmp/ludora-bench-db-<uid>, which only its owner may write), in a folder of its own named after what it
+// holds: the program's database file "ludora.fdb" filled by the demo-data generator. A folder left half
+// made is made again. A folder on the way that is a link, belongs to another user or every user may
+// write is refused (std::runtime_error).
 class BenchDatabase
 {
 public:

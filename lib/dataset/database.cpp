@@ -21,8 +21,6 @@ void Database::markLost()
 
 Database::~Database()
 {
-    if (m_ahead.joinable())
-        m_ahead.join();
     for (DataSet* d : m_dataSets)
         d->forceClose();
     m_connection.detach();
@@ -30,18 +28,11 @@ Database::~Database()
 
 void Database::connectAhead()
 {
-    if (isConnected() || m_ahead.joinable())
+    if (isConnected() || m_connection.hasAttachAhead())
         return;
     if (beforeConnect)
         beforeConnect(*this);
-    m_aheadFailure = nullptr;
-    m_ahead = std::thread([this, name = m_name, login = m_login] {
-        try {
-            m_connection.attach(name, login);
-        } catch (...) {
-            m_aheadFailure = std::current_exception();
-        }
-    });
+    m_connection.attachAhead(m_name, m_login);
 }
 
 void Database::reattach(const fb::Login& login)
@@ -53,26 +44,15 @@ void Database::reattach(const fb::Login& login)
 
 void Database::connect()
 {
-    if (m_ahead.joinable()) {
-        m_ahead.join();
-        if (const std::exception_ptr failure = std::exchange(m_aheadFailure, nullptr)) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const fb::Error& e) {
-                if (connectFailed)
-                    connectFailed(e);
-                throw;
-            }
-        }
-        finishConnect(false);
-        return;
-    }
     if (isConnected())
         return;
-    if (beforeConnect)
-        beforeConnect(*this);
+    if (!m_connection.hasAttachAhead()) {
+        if (beforeConnect)
+            beforeConnect(*this);
+        m_connection.attachAhead(m_name, m_login);
+    }
     try {
-        m_connection.attach(m_name, m_login);
+        m_connection.finishAttach();
     } catch (const fb::Error& e) {
         if (connectFailed)
             connectFailed(e);
@@ -84,6 +64,7 @@ void Database::connect()
 void Database::finishConnect(bool afterLoss)
 {
     try {
+        m_identity = m_connection.databaseIdentity();
         if (afterConnect)
             afterConnect(*this);
     } catch (...) {
@@ -98,12 +79,15 @@ void Database::finishConnect(bool afterLoss)
 
 void Database::disconnect()
 {
-    if (m_ahead.joinable()) {
-        m_ahead.join();
-        m_aheadFailure = nullptr;
-        if (m_connection.isAttached())
+    if (m_connection.hasAttachAhead()) {
+        try {
+            m_connection.finishAttach();
+        } catch (const fb::Error&) {
+        }
+        if (!m_lost) {
             m_connection.detach();
-        return; // never finished connecting: no dataset is open
+            return; // never finished connecting: no dataset is open
+        }
     }
     if (m_lost) {
         // Nothing can be saved over a broken link: the caller settled what it could first.

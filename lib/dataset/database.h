@@ -6,10 +6,8 @@
 #include <QObject>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 
 namespace ds {
 
@@ -46,16 +44,31 @@ public:
     // From afterConnect only: attaches again with another login (another role), keeping the database.
     void reattach(const fb::Login& login);
     const fb::Login& login() const { return m_login; }
-    // Runs beforeConnect here and attaches on a thread of its own, so that the attachment is made while
-    // the program builds its windows; the next connect() (any first use) waits for it and finishes as
-    // connect() does: afterConnect, or connectFailed and the error. Nothing when connected or connecting.
+    // Runs beforeConnect here and attaches on the connection's own thread, so that the attachment is
+    // made while the program goes on (builds its windows, or stays in use while the link is lost); the
+    // next connect() (any first use) waits for it and finishes as connect() does: afterConnect, or
+    // connectFailed and the error. Nothing when connected or connecting.
     void connectAhead();
+    // An attachment connectAhead started is still waiting for the server.
+    bool isConnectingAhead() const { return m_connection.isAttaching(); }
     void disconnect();
-    bool isConnected() const { return !m_lost && !m_ahead.joinable() && m_connection.isAttached(); }
+    bool isConnected() const
+    {
+        return !m_lost && !m_connection.hasAttachAhead() && m_connection.isAttached();
+    }
     // The link broke and no attachment has been made since.
     bool isLost() const { return m_lost; }
     // The attachment, connecting first when needed.
     fb::Connection& connection();
+    // What the server said identifies the database at the last connect (see fb::Connection): kept while
+    // the link is lost.
+    const QString& databaseIdentity() const { return m_identity; }
+    // See fb::Connection::setSlowCallHandler: calls made on this thread while a handler is set.
+    void setSlowCallHandler(fb::SlowCallHandler handler,
+                            std::chrono::milliseconds patience = fb::kDefaultPatience)
+    {
+        m_connection.setSlowCallHandler(std::move(handler), patience);
+    }
 
     const QList<DataSet*>& dataSets() const { return m_dataSets; }
     // Column defaults the database declares for a table: column name to default expression.
@@ -79,9 +92,8 @@ private:
     void markLost();
 
     fb::Connection m_connection;
-    std::thread m_ahead; // attaching ahead: nothing touches m_connection meanwhile
-    std::exception_ptr m_aheadFailure;
     QString m_name;
+    QString m_identity;
     fb::Login m_login;
     QList<DataSet*> m_dataSets;
     bool m_lost = false;

@@ -9,12 +9,19 @@
 #include <ibase.h>
 
 #include <QHash>
+#include <QMetaObject>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <list>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace Firebird;
@@ -25,6 +32,9 @@ namespace {
 constexpr unsigned kDialect = 3;
 constexpr unsigned kBlobChunk = 32768;
 constexpr int kConnectTimeoutSeconds = 10;
+// How long a call the user stopped waiting for may take to accept the server's cancel before its link
+// is dropped.
+constexpr std::chrono::milliseconds kCancelGrace{1000};
 
 IMaster* master()
 {
@@ -324,6 +334,171 @@ std::optional<QStringList> relationAliases(ThrowStatusWrapper& st, IStatement* s
     return std::nullopt;
 }
 
+// A call handed to the connection's own thread. Guarded by its worker's mutex, except `work`.
+struct Job
+{
+    std::function<void()> work;
+    bool done = false;
+    std::exception_ptr failure;
+    SlowCall* notice = nullptr; // told when done, while the waiting thread runs its handler
+    bool abandoned = false;     // nobody waits for it any more: `cleanup` runs once it is done
+    std::function<void()> cleanup;
+};
+
+// The connection's own thread: runs the calls handed to it, one after the other.
+class Worker
+{
+public:
+    ~Worker() { stop(); }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+    // With `mutex` held.
+    void post(std::shared_ptr<Job> job)
+    {
+        if (!thread.joinable())
+            thread = std::thread([this] { loop(); });
+        queue.push_back(std::move(job));
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed; // a job posted or done
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || !queue.empty(); });
+            if (queue.empty())
+                return;
+            const std::shared_ptr<Job> job = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            try {
+                job->work();
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            lock.lock();
+            job->done = true;
+            if (job->notice)
+                QMetaObject::invokeMethod(
+                    job->notice, [notice = job->notice] { notice->markFinished(); }, Qt::QueuedConnection);
+            if (job->abandoned && job->cleanup) {
+                lock.unlock();
+                job->cleanup();
+                lock.lock();
+            }
+            changed.notify_all();
+        }
+    }
+
+    std::deque<std::shared_ptr<Job>> queue;
+    bool quit = false;
+    std::thread thread;
+};
+
+// An attachment being made on the connection's own thread.
+struct PendingAttach
+{
+    std::shared_ptr<Job> job;
+    std::shared_ptr<IAttachment*> attachment; // set by the job
+    QString database;
+};
+
+void letGo(IAttachment* attachment)
+{
+    CheckStatusWrapper status(master()->getStatus());
+    attachment->detach(&status);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        attachment->release();
+    status.dispose();
+}
+
+Error busyError()
+{
+    return Error(QStringLiteral("The database is still busy with an earlier request."));
+}
+
+Error noAnswerError()
+{
+    return Error(QStringLiteral("The database server did not answer."), -902, {isc_network_error});
+}
+
+// Rows of a select whose caller waits in an event loop: held back while the caller's thread may be
+// using what the sink fills, and handed over once the call is over.
+class HeldRows : public RowSink
+{
+public:
+    HeldRows(RowSink& target, std::mutex& mutex, const bool& holding)
+        : m_target(target), m_mutex(mutex), m_holding(holding)
+    {
+    }
+
+    Layout begin(const QVector<Column>& columns) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_holding) {
+            m_begun = true;
+            return m_target.begin(columns);
+        }
+        m_columns = columns;
+        Layout every;
+        every.width = int(columns.size());
+        for (int i = 0; i < every.width; ++i)
+            every.places.append(i);
+        return every;
+    }
+    void row(Row&& values) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_begun && !m_holding && m_held.empty())
+            m_target.row(std::move(values));
+        else
+            m_held.push_back(std::move(values));
+    }
+    // On the caller's thread once the call is over.
+    void handOver()
+    {
+        if (!m_begun && !m_columns) {
+            return; // the call failed before its columns were known
+        }
+        if (m_begun) {
+            for (Row& r : m_held)
+                m_target.row(std::move(r));
+        } else {
+            // Held from the start: in the columns' own order, put in the places the sink wants now.
+            const Layout layout = m_target.begin(*m_columns);
+            for (Row& r : m_held) {
+                Row placed(layout.width);
+                for (int i = 0; i < r.size() && i < layout.places.size(); ++i)
+                    if (layout.places[i] >= 0)
+                        placed[layout.places[i]] = std::move(r[i]);
+                m_target.row(std::move(placed));
+            }
+        }
+        m_held.clear();
+    }
+
+private:
+    RowSink& m_target;
+    std::mutex& m_mutex;
+    const bool& m_holding;
+    bool m_begun = false;
+    std::optional<QVector<Column>> m_columns;
+    std::vector<Row> m_held;
+};
+
 } // namespace
 
 struct Connection::Impl
@@ -342,19 +517,115 @@ struct Connection::Impl
     int statementLimit = kDefaultStatementLimit;
     QHash<QString, TableKey> tableKeys;
     ITransaction* sharedRead = nullptr;
-    int sharedReadHolders = 0;
+    std::atomic<int> sharedReadHolders = 0;
     qint64 statementsRun = 0;
     std::vector<unsigned char> readTpb = transactionBlock(true);
     std::vector<unsigned char> writeTpb = transactionBlock(false);
     std::function<void()> lostHandler;
 
-    ~Impl() { provider->release(); }
+    Worker worker;
+    SlowCallHandler slowHandler;
+    std::chrono::milliseconds patience = kDefaultPatience;
+    std::thread::id owner;
+    bool inCall = false;  // a call of the owner's thread is under way
+    bool holding = false; // the owner's thread runs events meanwhile: rows are held (guarded by the mutex)
+    std::optional<PendingAttach> ahead;
+
+    ~Impl()
+    {
+        worker.stop(); // an attachment given up on finishes first
+        provider->release();
+    }
+
+    bool watching() const { return slowHandler && std::this_thread::get_id() == owner; }
+
+    void cancel(int kind)
+    {
+        if (!attachment)
+            return;
+        CheckStatusWrapper status(master()->getStatus());
+        attachment->cancelOperation(&status, kind); // nothing left to cancel is no failure here
+        status.dispose();
+    }
+
+    // Waits for a job posted to the worker: on the owner's thread as setSlowCallHandler says, elsewhere
+    // until it is done. `abandon` (under the mutex) gives it up instead of cancelling it: the job can
+    // finish on its own. Throws the job's failure.
+    void wait(const std::shared_ptr<Job>& job, const std::function<void()>& abandon = {})
+    {
+        std::unique_lock lock(worker.mutex);
+        const auto done = [&] { return job->done; };
+        if (!watching()) {
+            worker.changed.wait(lock, done);
+        } else if (!worker.changed.wait_for(lock, patience, done)) {
+            SlowCall notice([this, giveUp = !abandon] {
+                if (giveUp)
+                    cancel(fb_cancel_raise);
+            });
+            job->notice = &notice;
+            holding = true;
+            const SlowCallHandler handler = slowHandler;
+            lock.unlock();
+            try {
+                handler(notice);
+            } catch (...) {
+                // a handler that fails stops waiting
+            }
+            lock.lock();
+            job->notice = nullptr;
+            if (!job->done) {
+                if (abandon) {
+                    job->abandoned = true;
+                    abandon();
+                    throw noAnswerError();
+                }
+                lock.unlock();
+                if (!notice.isStopped())
+                    cancel(fb_cancel_raise);
+                lock.lock();
+                if (!worker.changed.wait_for(lock, kCancelGrace, done)) {
+                    lock.unlock();
+                    cancel(fb_cancel_abort); // the server does not answer the cancel either
+                    lock.lock();
+                    worker.changed.wait(lock, done);
+                }
+            }
+        }
+        if (job->failure)
+            std::rethrow_exception(job->failure);
+    }
+
+    // Runs `work` as setSlowCallHandler says, and returns what it returns.
+    template <typename Work> auto watched(Work&& work)
+    {
+        using Result = std::invoke_result_t<Work&>;
+        if (!watching())
+            return work();
+        if (inCall)
+            throw busyError(); // asked from the event loop of a wait
+        inCall = true;
+        struct Over
+        {
+            bool& inCall;
+            ~Over() { inCall = false; }
+        } over{inCall};
+        std::optional<Result> result;
+        auto job = std::make_shared<Job>();
+        job->work = [&] { result.emplace(work()); };
+        {
+            const std::lock_guard lock(worker.mutex);
+            holding = false;
+            worker.post(job);
+        }
+        wait(job);
+        return std::move(*result);
+    }
 
     // `guarded` for an operation on the attachment: a broken link is reported to the lost handler.
     template <typename Work> auto onAttachment(Work&& work)
     {
         try {
-            return guarded(std::forward<Work>(work));
+            return watched([&] { return guarded(work); });
         } catch (const Error& e) {
             if (e.kind() == ErrorKind::ConnectionLost && lostHandler)
                 lostHandler();
@@ -865,26 +1136,94 @@ Connection::~Connection()
 
 void Connection::attach(const QString& database, const Login& login)
 {
+    attachAhead(database, login);
+    finishAttach();
+}
+
+void Connection::attachAhead(const QString& database, const Login& login)
+{
+    if (d->inCall)
+        throw busyError();
+    if (d->ahead) {
+        try {
+            finishAttach();
+        } catch (const Error&) {
+        }
+    }
     if (d->attachment)
         detach();
     const auto dpb = loginBlock(login, 0, false);
-    const QByteArray name = database.toLocal8Bit();
-    d->attachment = guarded([&](ThrowStatusWrapper& st) {
-        return d->provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
-    });
-    d->database = database;
+    auto attachment = std::make_shared<IAttachment*>(nullptr);
+    auto job = std::make_shared<Job>();
+    job->work = [provider = d->provider, name = database.toLocal8Bit(), dpb, attachment,
+                 &mutex = d->worker.mutex] {
+        IAttachment* made = guarded([&](ThrowStatusWrapper& st) {
+            return provider->attachDatabase(&st, name.constData(), unsigned(dpb.size()), dpb.data());
+        });
+        const std::lock_guard lock(mutex);
+        *attachment = made;
+    };
+    job->cleanup = [attachment] {
+        if (*attachment)
+            letGo(*attachment);
+    };
+    {
+        const std::lock_guard lock(d->worker.mutex);
+        d->worker.post(job);
+    }
+    d->ahead = PendingAttach{job, attachment, database};
+}
+
+void Connection::finishAttach()
+{
+    if (!d->ahead)
+        return;
+    if (d->inCall)
+        throw busyError();
+    const PendingAttach pending = std::move(*d->ahead);
+    d->ahead.reset();
+    d->inCall = true;
+    struct Over
+    {
+        bool& inCall;
+        ~Over() { inCall = false; }
+    } over{d->inCall};
+    d->wait(pending.job, [] {});
+    d->attachment = *pending.attachment;
+    d->database = pending.database;
+}
+
+bool Connection::hasAttachAhead() const
+{
+    return d->ahead.has_value();
+}
+
+bool Connection::isAttaching() const
+{
+    if (!d->ahead)
+        return false;
+    const std::lock_guard lock(d->worker.mutex);
+    return !d->ahead->job->done;
 }
 
 void Connection::detach() noexcept
 {
-    if (!d->attachment)
-        return;
-    d->endSharedRead(false);
-    d->releaseStatements();
+    if (d->ahead) {
+        try {
+            finishAttach();
+        } catch (...) {
+        }
+    }
+    if (!d->attachment || d->inCall)
+        return; // asked while a call still uses it: it goes with the next detach
     try {
-        guarded([&](ThrowStatusWrapper& st) {
-            d->attachment->detach(&st);
-            return 0;
+        d->watched([&] {
+            d->endSharedRead(false);
+            d->releaseStatements();
+            return guarded([&](ThrowStatusWrapper& st) {
+                d->attachment->detach(&st);
+                return 0;
+            });
         });
     } catch (...) {
         // A lost connection cannot be detached cleanly; the handle is released below either way.
@@ -901,6 +1240,42 @@ bool Connection::isAttached() const
 QString Connection::database() const
 {
     return d->database;
+}
+
+QString Connection::databaseIdentity()
+{
+    d->requireAttached();
+    return d->onAttachment([&](ThrowStatusWrapper& st) {
+        const unsigned char items[] = {isc_info_db_id, isc_info_creation_date, isc_info_end};
+        unsigned char buffer[1024] = {};
+        d->attachment->getInfo(&st, sizeof items, items, sizeof buffer, buffer);
+        QString file;
+        QByteArray created;
+        for (const unsigned char* p = buffer; p + 3 <= buffer + sizeof buffer && *p != isc_info_end;) {
+            const unsigned char item = *p++;
+            const auto length = unsigned(isc_portable_integer(p, 2));
+            p += 2;
+            if (p + length > buffer + sizeof buffer)
+                break;
+            if (item == isc_info_db_id && length > 1 && unsigned(p[1]) + 2 <= length)
+                file = decodeWin1252(reinterpret_cast<const char*>(p + 2), p[1]); // the first of its names
+            else if (item == isc_info_creation_date)
+                created = QByteArray(reinterpret_cast<const char*>(p), length);
+            else if (item != isc_info_db_id)
+                break;
+            p += length;
+        }
+        if (file.isEmpty() || created.isEmpty())
+            throw Error(QStringLiteral("The server does not say which database it serves."));
+        return file + u'|' + QString::fromLatin1(created.toHex());
+    });
+}
+
+void Connection::setSlowCallHandler(SlowCallHandler handler, std::chrono::milliseconds patience)
+{
+    d->slowHandler = std::move(handler);
+    d->patience = patience;
+    d->owner = std::this_thread::get_id();
 }
 
 void Connection::setLostHandler(std::function<void()> handler)
@@ -937,10 +1312,22 @@ ResultSet Connection::select(const QString& sql, const Params& params, Blobs blo
     return std::move(sink.result);
 }
 
-void Connection::select(const QString& sql, const Params& params, RowSink& sink, Blobs blobs)
+void Connection::select(const QString& sql, const Params& params, RowSink& target, Blobs blobs)
 {
     d->requireAttached();
     ++d->statementsRun;
+    HeldRows held(target, d->worker.mutex, d->holding);
+    RowSink& sink = d->watching() ? static_cast<RowSink&>(held) : target;
+    struct HandOver
+    {
+        HeldRows& held;
+        ~HandOver() noexcept(false)
+        {
+            if (std::uncaught_exceptions() == 0)
+                held.handOver();
+        }
+    };
+    const HandOver handOver{held};
     d->onAttachment([&](ThrowStatusWrapper& st) {
         return d->reading(st, [&](ITransaction* tra) {
             Prepared& p = d->prepare(st, tra, sql);
@@ -1144,8 +1531,17 @@ SharedReads::SharedReads(Connection& connection) : m_connection(connection)
 
 SharedReads::~SharedReads()
 {
-    if (--m_connection.d->sharedReadHolders == 0)
-        m_connection.d->endSharedRead(true);
+    Connection::Impl& d = *m_connection.d;
+    if (--d.sharedReadHolders > 0 || d.inCall || !d.sharedRead)
+        return;
+    try {
+        d.watched([&] {
+            d.endSharedRead(true);
+            return 0;
+        });
+    } catch (...) {
+        // what the commit could not end, the next detach does
+    }
 }
 
 void Connection::createDatabase(const QString& database, const Login& login, int pageSize, Writes writes)

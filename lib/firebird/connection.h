@@ -3,6 +3,7 @@
 #include "lib/firebird/blobref.h"
 #include "lib/firebird/params.h"
 #include "lib/firebird/resultset.h"
+#include "lib/firebird/slowcall.h"
 
 #include <QString>
 
@@ -53,6 +54,9 @@ public:
 // blob reads share one such read-only transaction instead. Prepared statements are kept by their text,
 // the least recently used let go beyond a bound. Text is exchanged as Windows-1252. Failures throw
 // fb::Error with the server's text.
+// Once a slow-call handler is set, the calls made on the thread that set it run on a thread of the
+// connection's own while that thread waits, so that a server that stops answering can be waited for
+// without freezing the program, and given up on.
 class Connection
 {
 public:
@@ -65,9 +69,26 @@ public:
 
     // `database` as the server's client library takes it, e.g. "localhost:/srv/ludora/ludora.fdb".
     void attach(const QString& database, const Login& login);
+    // Starts attaching on the connection's own thread and returns at once: finishAttach() (or the next
+    // attach) takes the outcome. An attachment in place is let go first.
+    void attachAhead(const QString& database, const Login& login);
+    // Waits for what attachAhead started, as any call waits, and throws its failure.
+    void finishAttach();
+    // An attachAhead whose outcome finishAttach has not taken yet; isAttaching: still under way.
+    bool hasAttachAhead() const;
+    bool isAttaching() const;
     void detach() noexcept;
     bool isAttached() const;
     QString database() const;
+    // What the server says identifies the database: the file as the server names it and the moment the
+    // database was created, the same whichever host name or address reached it.
+    QString databaseIdentity();
+    // From now on, calls made on this thread run on the connection's own thread while this one waits:
+    // up to `patience` doing nothing else, as a call made here would, then through `handler`. A call
+    // given up on fails as over a lost connection (or with the server's cancel, when it answered).
+    // Calls made on other threads run where they are made. nullptr: every call runs on its caller's
+    // thread again.
+    void setSlowCallHandler(SlowCallHandler handler, std::chrono::milliseconds patience = kDefaultPatience);
     // Called when a statement or blob read fails because the link to the server is broken (the error
     // then goes on to the caller). The attachment is dead from then on: only detach() and attach() help.
     void setLostHandler(std::function<void()> handler);
@@ -82,7 +103,8 @@ public:
     // Returns the number of rows the statement changed.
     qint64 execute(const QString& sql, const Params& params = {});
     // Runs one statement `count` times in a single transaction, committed at the end: for bulk loads
-    // (demo data, benchmarks), never for the program's own writes.
+    // (demo data, benchmarks), never for the program's own writes. `paramsFor` runs on the connection's
+    // own thread once a slow-call handler is set.
     void executeMany(const QString& sql, int count, const std::function<Params(int)>& paramsFor);
     // The generator's next value, drawn and committed on its own.
     qint64 nextValue(const QString& generator, int increment = 1);

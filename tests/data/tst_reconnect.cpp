@@ -2,6 +2,7 @@
 #include "tests/data/datamodulefixture.h"
 #include "tests/support/tcprelay.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,7 +30,13 @@ private:
     // Saves the row, expecting the broken link to refuse it.
     void postFailsWithLostLink(ds::DataSet& d);
 
+    // Breaks the link: as a pulled cable, or as a network that drops everything (then every wait for the
+    // server is given up at once, as a user who stops waiting does).
+    void breakLink(bool silent);
+
     std::unique_ptr<TcpRelay> relay;
+    bool m_silent = false;
+    int m_waits = 0;
 };
 
 void TestReconnect::init()
@@ -43,6 +50,30 @@ void TestReconnect::init()
                    "(10, '2026-01-05', '09:00', 2, 'played with the ball')");
     direct.execute("INSERT INTO CONSULTA (ID, DATA, HORA, PACIENTE, OBSERVACOES) VALUES "
                    "(11, '2026-01-12', '09:00', 1, 'Ana''s notes')");
+}
+
+void TestReconnect::breakLink(bool silent)
+{
+    m_silent = silent;
+    m_waits = 0;
+    if (!silent) {
+        relay->cut();
+        return;
+    }
+    dm->setSlowCallHandler(
+        [this](fb::SlowCall& call) {
+            ++m_waits;
+            if (m_silent) {
+                call.stopWaiting();
+                return;
+            }
+            QEventLoop loop;
+            connect(&call, &fb::SlowCall::finished, &loop, &QEventLoop::quit);
+            if (!call.isFinished())
+                loop.exec();
+        },
+        std::chrono::milliseconds(200));
+    relay->blackhole();
 }
 
 void TestReconnect::cleanup()
@@ -66,18 +97,22 @@ void TestReconnect::typedRowSavesAfterTheLinkIsBack_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("inBackground"); // reconnected by the retry, else by the save itself
-    QTest::newRow("patient edit, next action") << "patient" << false;
-    QTest::newRow("patient edit, retry") << "patient" << true;
-    QTest::newRow("new session") << "session" << false;
-    QTest::newRow("memo edit") << "memo" << true;
+    QTest::addColumn<bool>("silent");       // the link drops everything and the wait is given up
+    QTest::newRow("patient edit, next action") << "patient" << false << false;
+    QTest::newRow("patient edit, retry") << "patient" << true << false;
+    QTest::newRow("new session") << "session" << false << false;
+    QTest::newRow("memo edit") << "memo" << true << false;
     // A memo not read yet when the link broke is read by the row's key through the new attachment.
-    QTest::newRow("edit beside an unread memo") << "unread memo" << false;
+    QTest::newRow("edit beside an unread memo") << "unread memo" << false << false;
+    QTest::newRow("patient edit, silent link, next action") << "patient" << false << true;
+    QTest::newRow("new session, silent link, retry") << "session" << true << true;
 }
 
 void TestReconnect::typedRowSavesAfterTheLinkIsBack()
 {
     QFETCH(QString, typed);
     QFETCH(bool, inBackground);
+    QFETCH(bool, silent);
     QSignalSpy lost(dm.get(), &Tdm::connectionLost);
     QSignalSpy restored(dm.get(), &Tdm::connectionRestored);
     dm->qryPaciente.open();
@@ -95,14 +130,16 @@ void TestReconnect::typedRowSavesAfterTheLinkIsBack()
         d.fieldByName("HORA")->setValue(QTime(10, 30));
     }
 
-    relay->cut();
+    breakLink(silent);
     postFailsWithLostLink(d);
     QVERIFY(dm->ConnectionLost());
     QVERIFY(!dm->Connected());
     postFailsWithLostLink(d); // still down: refused again, but the loss was reported once
     QCOMPARE(lost.count(), 1);
     QVERIFY(!dm->Resume());
+    QCOMPARE(m_waits, silent ? 3 : 0);
 
+    m_silent = false;
     relay->restore();
     if (inBackground)
         QVERIFY(dm->Resume());

@@ -3,9 +3,12 @@
 #include "lib/firebird/error.h"
 #include "lib/firebird/namedparams.h"
 #include "lib/firebird/win1252.h"
+#include "tests/support/tcprelay.h"
 #include "tests/support/tempdatabase.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 class TestFirebird : public QObject
 {
@@ -36,6 +39,8 @@ private slots:
     void stoppedServerGivesClientText();
     void datesAndTimesRoundTrip();
     void schemaChangeSeenByLaterStatements();
+    void silentServerIsWaitedForWithoutFreezing_data();
+    void silentServerIsWaitedForWithoutFreezing();
 };
 
 void TestFirebird::namedParameters_data()
@@ -450,6 +455,85 @@ void TestFirebird::schemaChangeSeenByLaterStatements()
     QVERIFY(rs.columns[2].nullable);
     QVERIFY(!rs.columns[1].nullable);
     QCOMPARE(rs.columns[1].relation, "CARATER");
+}
+
+void TestFirebird::silentServerIsWaitedForWithoutFreezing_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("stop"); // else the server answers again while the handler waits
+    QTest::newRow("select, stopped: fails as a lost link") << "select" << true;
+    QTest::newRow("write, stopped: fails as a lost link") << "execute" << true;
+    QTest::newRow("attach, stopped: given up before the connect timeout") << "attach" << true;
+    QTest::newRow("select, answered again: every row arrives") << "select" << false;
+}
+
+// A link that drops everything without a reset: the caller's thread is told after the patience and runs
+// on (here: an event loop), and may stop waiting; the connection then comes back once the link does.
+void TestFirebird::silentServerIsWaitedForWithoutFreezing()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, stop);
+    TempDatabase db;
+    TcpRelay relay;
+    const QString throughRelay = QStringLiteral("127.0.0.1/%1:%2").arg(relay.port()).arg(db.filePath());
+    fb::Connection c;
+    int losses = 0;
+    c.setLostHandler([&] { ++losses; });
+    int told = 0;
+    QString refusedMeanwhile;
+    c.setSlowCallHandler(
+        [&](fb::SlowCall& slow) {
+            ++told;
+            QVERIFY(!slow.isFinished());
+            try {
+                c.select("select 1 from RDB$DATABASE"); // from the wait's own event loop
+            } catch (const fb::Error& e) {
+                refusedMeanwhile = e.message();
+            }
+            if (stop) {
+                slow.stopWaiting();
+                return;
+            }
+            QEventLoop loop;
+            connect(&slow, &fb::SlowCall::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(300, [&] { relay.restore(); });
+            loop.exec();
+            QVERIFY(slow.isFinished());
+        },
+        std::chrono::milliseconds(200));
+    c.attach(throughRelay, TempDatabase::login());
+    for (int id = 1; id <= 3; ++id)
+        c.execute("INSERT INTO ESCOLA (ID, NOME) VALUES (:ID, 'School')", {{"ID", id}});
+
+    if (call == "attach")
+        c.detach();
+    relay.blackhole();
+    try {
+        if (call == "attach") {
+            c.attach(throughRelay, TempDatabase::login());
+        } else if (call == "execute") {
+            c.execute("UPDATE ESCOLA SET NOME = 'Renamed'");
+        } else {
+            const fb::ResultSet rs = c.select("select ID from ESCOLA order by ID");
+            QCOMPARE(rs.rows.size(), 3);
+            QCOMPARE(rs.rows[2][0].toInt(), 3);
+        }
+        QVERIFY2(!stop, "the call went through a silent link");
+    } catch (const fb::Error& e) {
+        QVERIFY2(stop, e.what());
+        QCOMPARE(e.kind(), fb::ErrorKind::ConnectionLost);
+        QCOMPARE(losses, call == "attach" ? 0 : 1);
+        if (call == "attach") // given up at once, not at the connect timeout
+            QCOMPARE(e.message(), "The database server did not answer.");
+    }
+    QCOMPARE(told, 1);
+    QVERIFY(!refusedMeanwhile.isEmpty()); // never run beside the call under way
+
+    relay.restore();
+    if (stop)
+        c.attach(throughRelay, TempDatabase::login());
+    c.execute("UPDATE ESCOLA SET NOME = 'Renamed'");
+    QCOMPARE(c.select("select count(*) from ESCOLA where NOME = 'Renamed'").rows[0][0].toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestFirebird)

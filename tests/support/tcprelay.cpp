@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr char kStop = 1;
+constexpr char kLook = 2;
+
 sockaddr_in loopback(quint16 port)
 {
     sockaddr_in a{};
@@ -70,21 +73,36 @@ void TcpRelay::listen()
     m_thread = std::thread([this, listener] { run(listener); });
 }
 
+void TcpRelay::wake(char why)
+{
+    [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &why, 1);
+}
+
 void TcpRelay::cut()
 {
+    m_silent = false;
     if (!m_thread.joinable())
         return;
-    const char stop = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &stop, 1);
+    wake(kStop);
     m_thread.join();
     ::close(m_wake[0]);
     ::close(m_wake[1]);
 }
 
+void TcpRelay::blackhole()
+{
+    m_silent = true;
+    if (m_thread.joinable())
+        wake(kLook);
+}
+
 void TcpRelay::restore()
 {
+    m_silent = false;
     if (!m_thread.joinable())
         listen();
+    else
+        wake(kLook);
 }
 
 void TcpRelay::run(int listener)
@@ -93,18 +111,29 @@ void TcpRelay::run(int listener)
     {
         int client;
         int server;
+        bool hungUp = false; // closed by a side while silent: looked at once forwarding resumes
     };
     std::vector<Link> links;
     for (;;) {
+        // While silent the links are not read: what either side sends waits, unanswered.
+        const bool silent = m_silent;
         std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {listener, POLLIN, 0}};
-        for (const Link& l : links) {
-            watched.push_back({l.client, POLLIN, 0});
-            watched.push_back({l.server, POLLIN, 0});
+        std::vector<size_t> polled; // the link of each pair of entries after the first two
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (silent && links[i].hungUp)
+                continue;
+            const short events = silent ? 0 : POLLIN;
+            watched.push_back({links[i].client, events, 0});
+            watched.push_back({links[i].server, events, 0});
+            polled.push_back(i);
         }
         if (::poll(watched.data(), watched.size(), -1) < 0)
             continue;
-        if (watched[0].revents)
-            break;
+        if (watched[0].revents) {
+            char why = 0;
+            if (::read(m_wake[0], &why, 1) != 1 || why == kStop)
+                break;
+        }
         if (watched[1].revents & POLLIN) {
             const int client = ::accept(listener, nullptr, nullptr);
             const int server = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -118,16 +147,26 @@ void TcpRelay::run(int listener)
                     ::close(client);
             }
         }
+        std::vector<bool> closed(links.size(), false);
+        for (size_t k = 0; k < polled.size(); ++k) {
+            Link& link = links[polled[k]];
+            const short c = watched[2 + 2 * k].revents;
+            const short s = watched[3 + 2 * k].revents;
+            if (silent) {
+                link.hungUp = link.hungUp || c || s;
+                continue;
+            }
+            bool alive = true;
+            if (c)
+                alive = forward(link.client, link.server);
+            if (alive && s)
+                alive = forward(link.server, link.client);
+            closed[polled[k]] = !alive;
+        }
         std::vector<Link> open;
         for (size_t i = 0; i < links.size(); ++i) {
-            const pollfd& c = watched[2 + 2 * i];
-            const pollfd& s = watched[3 + 2 * i];
-            bool alive = true;
-            if (c.revents)
-                alive = forward(links[i].client, links[i].server);
-            if (alive && s.revents)
-                alive = forward(links[i].server, links[i].client);
-            if (alive) {
+            if (!closed[i]) {
+                links[i].hungUp = links[i].hungUp && silent;
                 open.push_back(links[i]);
             } else {
                 ::close(links[i].client);

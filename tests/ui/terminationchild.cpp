@@ -32,6 +32,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    LoginSettings::takePasswordFromEnvironment(); // as the program does, first thing
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4)
