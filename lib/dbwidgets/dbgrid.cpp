@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace dbw {
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
@@ -101,10 +103,36 @@ void DBGrid::refreshColumns()
 
 void DBGrid::applyColumnWidths()
 {
+    // The fields' display widths, narrowed alike where together they would be wider than the grid: every
+    // column stays in view, and moving from cell to cell never scrolls the first ones away.
     const int charWidth = fontMetrics().averageCharWidth();
+    QList<int> widths;
+    int total = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const ds::Field* field = m_model->fieldAt(column);
+        const int width = field ? field->displayWidth() * charWidth + 2 * charWidth : columnWidth(column);
+        widths << width;
+        if (!isColumnHidden(column))
+            total += width;
+    }
+    const int room = viewport()->width();
+    const bool narrow = total > room && room > 0 && isVisible();
     for (int column = 0; column < m_model->columnCount(); ++column)
-        if (const ds::Field* field = m_model->fieldAt(column))
-            setColumnWidth(column, field->displayWidth() * charWidth + 2 * charWidth);
+        setColumnWidth(column, narrow ? std::max(4 * charWidth, widths[column] * room / total) : widths[column]);
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+int DBGrid::firstShownColumn() const
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            return column;
+    return 0;
 }
 
 // Puts the grid's current cell on the dataset's current row, keeping the column.
@@ -125,7 +153,10 @@ void DBGrid::showCurrentRow()
     }
     if (current.row() == row && selectionModel()->isSelected(current))
         return;
-    const int column = current.isValid() ? current.column() : 0;
+    // A new row starts at its first cell; a move to another row keeps the column.
+    int column = current.isValid() ? current.column() : 0;
+    if (data->state() == ds::DataSet::State::Insert && current.row() != row)
+        column = firstShownColumn();
     m_syncing = true;
     const QModelIndex target = m_model->index(row, column);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
