@@ -166,6 +166,12 @@ void TestPeriodoDlg::closeCheck()
         if (!closes) {
             QCOMPARE(dialog.isVisible(), true);
             QCOMPARE(dialog.focusWidget()->objectName(), focus);
+            if (!message.isEmpty()) {
+                // After the message the digits typed next go in from the box's first place.
+                auto* box = qobject_cast<TDateEntryEdit*>(dialog.focusWidget());
+                QTest::keyClicks(box, "15032008");
+                QCOMPARE(box->displayText(), QString("15/03/2008"));
+            }
             dialog.btnCancel->click();
         }
     });
