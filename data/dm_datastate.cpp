@@ -10,10 +10,12 @@ Tdm::DataState Tdm::ReadDataState()
     // a removal lowers its count.
     QStringList parts;
     for (const QString& table : kTables)
-        parts << QStringLiteral("select '%1', count(*), coalesce(max(RDB$RECORD_VERSION), 0) from %1").arg(table);
+        parts << QStringLiteral("select '%1', count(*), coalesce(max(RDB$RECORD_VERSION), 0) from %1")
+                     .arg(table);
     DataState state;
     QStringList fingerprint;
-    for (const fb::Row& row : ZConnection1.connection().select(parts.join(QStringLiteral(" union all "))).rows) {
+    for (const fb::Row& row :
+         ZConnection1.connection().select(parts.join(QStringLiteral(" union all "))).rows) {
         const QString table = row.value(0).toString().trimmed();
         const qint64 rows = row.value(1).toLongLong();
         if (table == QLatin1String("PACIENTE"))

@@ -102,8 +102,10 @@ void THelpViewer::showEvent(QShowEvent* event)
         frame.moveCenter(s->availableGeometry().center());
     if (s) {
         const QRect free = s->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height())));
+        frame.moveLeft(
+            std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width())));
+        frame.moveTop(
+            std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height())));
     }
     move(frame.topLeft());
 }

@@ -266,7 +266,8 @@ void TfrmTarn::buildControlBar()
     });
     popHelp->addAction(m_help->HomePage1);
 
-    addMenuButton(QStringLiteral("Menu"), popTabelas, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    addMenuButton(QStringLiteral("Menu"), popTabelas,
+                  style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     addMenuButton(QStringLiteral("Reports"), popRelat, printerIcon());
     addMenuButton(QStringLiteral("Tools"), popTools, toolsIcon());
     addMenuButton(QStringLiteral("Help"), popHelp, style()->standardIcon(QStyle::SP_MessageBoxQuestion))
@@ -340,8 +341,10 @@ void TfrmTarn::buildNavigator()
     using Kind = dbw::DataSetAction::Kind;
     QStyle* look = style();
     const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QIcon> actions[] = {
-        {&DataSetFirst1, Kind::First, "DataSetFirst1", "First", look->standardIcon(QStyle::SP_MediaSkipBackward)},
-        {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior", look->standardIcon(QStyle::SP_MediaSeekBackward)},
+        {&DataSetFirst1, Kind::First, "DataSetFirst1", "First",
+         look->standardIcon(QStyle::SP_MediaSkipBackward)},
+        {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior",
+         look->standardIcon(QStyle::SP_MediaSeekBackward)},
         {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", look->standardIcon(QStyle::SP_MediaSeekForward)},
         {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", look->standardIcon(QStyle::SP_MediaSkipForward)},
         {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", insertIcon()},
@@ -463,7 +466,8 @@ void TfrmTarn::TabSet1Change(int index)
 void TfrmTarn::bindPageRecords()
 {
     const TPage* front = page(pageList->currentIndex());
-    const QList<dbw::DataSetAction::PageRecord> records = front ? front->pageRecords() : QList<dbw::DataSetAction::PageRecord>();
+    const QList<dbw::DataSetAction::PageRecord> records =
+        front ? front->pageRecords() : QList<dbw::DataSetAction::PageRecord>();
     DataSetPost1->setPageRecords(records);
     DataSetCancel1->setPageRecords(records);
 }

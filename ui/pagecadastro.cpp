@@ -150,10 +150,11 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
 
     // Each clickable caption comes just before its list.
     QWidget* order[] = {
-        DBEdit1,           DBComboBox1,  btnLocalizarFicha, btnImprimir, DBEdit2,      dbEmail,           DBEdit3,
-        DBEdit4,           DBEdit5,      DBEdit7,           DBEdit8,      DBEdit25,          DBEdit9,
-        DBEdit10,          DBEdit11,     DBEdit12,          lblInstrucao, DBLookupComboBox1, lblEscola,
-        DBLookupComboBox2, lblTerapeuta, DBLookupComboBox3, lblCarater,   DBLookupComboBox4, DBEdit17};
+        DBEdit1,      DBComboBox1,       btnLocalizarFicha, btnImprimir,       DBEdit2,
+        dbEmail,      DBEdit3,           DBEdit4,           DBEdit5,           DBEdit7,
+        DBEdit8,      DBEdit25,          DBEdit9,           DBEdit10,          DBEdit11,
+        DBEdit12,     lblInstrucao,      DBLookupComboBox1, lblEscola,         DBLookupComboBox2,
+        lblTerapeuta, DBLookupComboBox3, lblCarater,        DBLookupComboBox4, DBEdit17};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -40,7 +40,7 @@ public:
     dbw::DBComboBox* DBComboBox1; // STATUS
     QToolButton* btnLocalizarFicha;
     QToolButton* btnImprimir; // the record sheet
-    dbw::DBEdit* DBEdit2; // NOME
+    dbw::DBEdit* DBEdit2;     // NOME
     dbw::DBEdit* dbEmail;
     dbw::DBEdit* DBEdit3;                     // NASCIMENTO
     dbw::DBEdit* DBEdit4;                     // CADASTRO

@@ -54,7 +54,8 @@ TPageConsultas::TPageConsultas(PageHost& host, int helpContext, QWidget* parent)
     grid->setVerticalSpacing(2);
     grid->addWidget(DBText4, 0, 0, 1, 4);
     grid->addWidget(btnImprimir, 0, 4, Qt::AlignRight);
-    grid->addWidget(withPendingMark(captionFor(QStringLiteral("&DATE"), DBEdit19), &dm.dsConsulta), 1, 0, 1, 2);
+    grid->addWidget(withPendingMark(captionFor(QStringLiteral("&DATE"), DBEdit19), &dm.dsConsulta), 1, 0, 1,
+                    2);
     grid->addWidget(captionFor(QStringLiteral("TIME"), DBEdit20), 1, 2);
     grid->addWidget(DBEdit19, 2, 0);
     grid->addWidget(btnLocalizarSessao, 2, 1);

@@ -98,8 +98,8 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
     grid->setRowMinimumHeight(row++, 6);
     parentRows(QStringLiteral("MOTHER"), m_motherControls, Label21, &dm.dsMae);
     grid->setRowMinimumHeight(row++, 6);
-    grid->addWidget(withPendingMark(captionFor(QStringLiteral("SIBILINGS"), DBGrid1), &dm.dsIrmao), row++, 0, 1,
-                    4);
+    grid->addWidget(withPendingMark(captionFor(QStringLiteral("SIBILINGS"), DBGrid1), &dm.dsIrmao), row++, 0,
+                    1, 4);
     grid->addWidget(DBGrid1, row, 0, 1, 4);
     grid->setRowStretch(row, 1);
     for (int c = 0; c < 4; ++c)

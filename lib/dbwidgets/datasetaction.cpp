@@ -69,9 +69,9 @@ void DataSetAction::setPageRecords(const QList<PageRecord>& records)
     for (const PageRecord& record : records) {
         m_pageSources.append(record.source);
         m_pageNames.append(record.name);
-        m_pageLinks << connect(record.source, &ds::DataSource::stateChanged, this, [this] { updateEnabled(); })
-                    << connect(record.source, &ds::DataSource::dataSetChanged, this,
-                               [this] { updateEnabled(); });
+        m_pageLinks << connect(record.source, &ds::DataSource::stateChanged, this, [this] {
+            updateEnabled();
+        }) << connect(record.source, &ds::DataSource::dataSetChanged, this, [this] { updateEnabled(); });
     }
     updateEnabled();
 }

@@ -54,7 +54,7 @@ void DBEdit::setReadOnlyBox(bool readOnly)
 void DBEdit::showField()
 {
     const ds::Field* f = m_link->field();
-    m_mask->setEditMask(!f                                                                 ? QString()
+    m_mask->setEditMask(!f                                                            ? QString()
                         : f->editMask().isEmpty() && f->type() == ds::FieldType::Date ? datetyping::kMask
                                                                                       : f->editMask());
     const int length = f && f->type() == ds::FieldType::Text && f->size() > 0 ? f->size() : 32767;

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace dbw {
 
@@ -103,22 +105,34 @@ void DBGrid::refreshColumns()
 
 void DBGrid::applyColumnWidths()
 {
-    // The fields' display widths, narrowed alike where together they would be wider than the grid: every
-    // column stays in view, and moving from cell to cell never scrolls the first ones away.
+    // The fields' display widths; where together they would be wider than the grid, the widest columns
+    // give way first, down to a common width, so that every column stays in view and a narrow one (a
+    // date) keeps its whole text.
     const int charWidth = fontMetrics().averageCharWidth();
     QList<int> widths;
-    int total = 0;
+    QList<int> shown;
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const ds::Field* field = m_model->fieldAt(column);
-        const int width = field ? field->displayWidth() * charWidth + 2 * charWidth : columnWidth(column);
-        widths << width;
+        widths << (field ? field->displayWidth() * charWidth + 2 * charWidth : columnWidth(column));
         if (!isColumnHidden(column))
-            total += width;
+            shown << widths.last();
     }
     const int room = viewport()->width();
-    const bool narrow = total > room && room > 0 && isVisible();
+    int cap = std::numeric_limits<int>::max();
+    if (isVisible() && room > 0 && std::accumulate(shown.cbegin(), shown.cend(), 0) > room) {
+        std::sort(shown.begin(), shown.end());
+        int left = room;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const int share = left / int(shown.size() - i);
+            if (shown[i] > share) {
+                cap = std::max(4 * charWidth, share);
+                break;
+            }
+            left -= shown[i];
+        }
+    }
     for (int column = 0; column < m_model->columnCount(); ++column)
-        setColumnWidth(column, narrow ? std::max(4 * charWidth, widths[column] * room / total) : widths[column]);
+        setColumnWidth(column, std::min(widths[column], cap));
 }
 
 void DBGrid::resizeEvent(QResizeEvent* event)

@@ -312,17 +312,25 @@ void TestDbGrid::columnsFitTheGridAndANewRowStartsAtItsFirstCell()
     auto* layout = new QVBoxLayout(&window);
     auto* grid = new dbw::DBGrid(&m_fx.source());
     layout->addWidget(grid);
-    window.resize(260, 200);
+    window.resize(900, 200);
     m_fx.people().open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QAbstractItemModel* model = grid->model();
+    QList<int> wide;
+    for (int c = 0; c < model->columnCount(); ++c)
+        wide << grid->columnWidth(c);
+
+    // Narrower than the columns want: the widest give way, the narrow ones keep their width.
+    window.resize(360, 200);
+    QTRY_VERIFY(grid->viewport()->width() < 360);
     int total = 0;
     for (int c = 0; c < model->columnCount(); ++c)
         total += grid->columnWidth(c);
     QVERIFY2(total <= grid->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(total).arg(grid->viewport()->width())));
-    QVERIFY(grid->columnWidth(0) > grid->columnWidth(2)); // still in proportion
+    QCOMPARE(grid->columnWidth(2), wide[2]); // STATUS, one character
+    QVERIFY(grid->columnWidth(0) < wide[0]);
 
     // On the last column, a new row: its first cell, nothing scrolled away.
     grid->setFocus();

@@ -684,8 +684,9 @@ void TestBackup::offerOnlyWhenThereIsSomethingToLose()
     direct.execute("UPDATE PACIENTE SET NOME = 'Davi Souza' WHERE ID = 5");
     m_prompts->answers = {false};
     QVERIFY(offered());
-    QCOMPARE(m_prompts->questions,
-             QStringList{QStringLiteral("The last verified backup was made on 10/03/2026. Make a backup now?")});
+    QCOMPARE(
+        m_prompts->questions,
+        QStringList{QStringLiteral("The last verified backup was made on 10/03/2026. Make a backup now?")});
     // Switched off: never.
     dm->setClock([] { return kNow.addDays(11); });
     settings.setOfferAfterDays(0);

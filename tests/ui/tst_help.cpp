@@ -211,7 +211,8 @@ void TestHelp::topicListMarksTheShownTopic()
     }
     // The help window opened over the middle of the program's window.
     const QPoint offset = help.viewer()->frameGeometry().center() - w.frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() < 40,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestHelp::contextFollowsTheFocus()

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QList>
 #include <QSignalSpy>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <memory>
@@ -223,7 +223,8 @@ void TestPages::phonesTakeMobileNumbers()
     p->DBEdit15->setFocus(Qt::TabFocusReason);
     window().DataSetPost1->trigger();
     QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
-    QCOMPARE(direct.select("SELECT FONE_CEL FROM PAIS WHERE TIPO = 'M'").rows.value(0).value(0).toString(), stored);
+    QCOMPARE(direct.select("SELECT FONE_CEL FROM PAIS WHERE TIPO = 'M'").rows.value(0).value(0).toString(),
+             stored);
     // Read again from the database: the same number, in the same form.
     dm->qryPaciente.last();
     dm->qryPaciente.first();
@@ -285,8 +286,9 @@ void TestPages::notesShowAgainAfterARefusedSave()
     QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Edit);
     w.DataSetPost1->trigger();
     QCOMPARE(prompter().errors, QStringList{"This toy is already recorded for this session."});
-    QCOMPARE(scalar("SELECT COUNT(*) FROM CONSULTA WHERE CAST(OBSERVACOES AS VARCHAR(100)) = 'brincou de bola!'"),
-             1);
+    QCOMPARE(
+        scalar("SELECT COUNT(*) FROM CONSULTA WHERE CAST(OBSERVACOES AS VARCHAR(100)) = 'brincou de bola!'"),
+        1);
     QTRY_VERIFY_WITH_TIMEOUT(memo->isLoaded(), 3000);
     QCOMPARE(memo->toPlainText(), "brincou de bola!");
 }
