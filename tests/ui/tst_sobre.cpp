@@ -243,14 +243,18 @@ void TestSobre::linksTakeTheFocusAndOpenWithEnter()
 void TestSobre::enterAfterAClickedLinkPressesOk()
 {
     TfrmSobre box;
-    QTimer::singleShot(0, &box, [&box] {
+    QWidget* focusAfterClick = nullptr;
+    QTimer::singleShot(0, &box, [&] {
         QApplication::setActiveWindow(&box);
-        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QTest::qWaitForWindowActive(&box);
         QTest::mouseClick(box.HyperLink1, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.Button1));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focusAfterClick = QApplication::focusWidget();
+        QTest::keyClick(focusAfterClick ? focusAfterClick : &box, Qt::Key_Return);
+        if (box.isVisible())
+            box.reject();
     });
     QCOMPARE(box.exec(), int(QDialog::Accepted));
+    QCOMPARE(focusAfterClick, static_cast<QWidget*>(box.Button1));
     QCOMPARE(m_opened.size(), 1);
 }
 
