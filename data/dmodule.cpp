@@ -14,7 +14,9 @@ const QString Tdm::kEmailCheckSql = QStringLiteral(
     "select count(*) from   RDB$RELATION_FIELDS where  RDB$RELATION_NAME = 'PACIENTE' and       "
     "RDB$FIELD_NAME    = 'EMAIL'");
 const QString Tdm::kAddEmailSql = QStringLiteral("ALTER TABLE PACIENTE ADD EMAIL VARCHAR(60)");
-const QString Tdm::kPhoneMask = QStringLiteral("!\\(99\\)0009-0000;0; ");
+// Ten digits, or eleven with the fifth of the middle group (mobile numbers since 2016); stored without
+// separators, so eleven still fit the columns' twelve characters.
+const QString Tdm::kPhoneMask = QStringLiteral("!\\(99\\) 0009-0000|!\\(99\\) 00000-0000;0; ");
 const QString Tdm::kStateMask = QStringLiteral(">ll;0; ");
 const QString Tdm::kPostalCodeMask = QStringLiteral("00\\.000\\-999;0; ");
 

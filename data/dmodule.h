@@ -175,6 +175,15 @@ public:
     // Attachments to this module's database other than its own (other workstations, tools), counted
     // through a connection of its own.
     int OtherAttachments();
+    // What the data are now, read cheaply: the patients, and a fingerprint made of the rows of every
+    // table and the last transaction that wrote one of them. Two equal fingerprints mean that nothing
+    // was added, changed or removed in between.
+    struct DataState
+    {
+        qint64 patients = 0;
+        QString fingerprint;
+    };
+    DataState ReadDataState();
     // Removes a database file through the server, as the server's user made it.
     void DropDatabaseFile(const QString& file);
     // A database file of the data's server as the client library and the server's tools reach it

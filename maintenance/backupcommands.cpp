@@ -95,6 +95,8 @@ void TBackupCommands::Salvar1Click()
             !prompts::yesNo(m_window, QStringLiteral("The file exists. Override?")))
             return;
 
+        // The data as the backup will hold them; a change made while it is written counts as after it.
+        const QString fingerprint = m_dm.ReadDataState().fingerprint;
         maint::BackupJob job(m_dm, gbak);
         emit jobStarting(&job);
         maint::BackupOutcome outcome;
@@ -111,7 +113,7 @@ void TBackupCommands::Salvar1Click()
             return;
         }
         if (outcome.verified) {
-            m_settings.setLastVerified(m_dm.today());
+            m_settings.setLastVerified(m_dm.today(), fingerprint);
             emit statusChanged(statusText());
         }
         if (m_closing)
@@ -245,7 +247,16 @@ bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const Q
 
 void TBackupCommands::offerBackupIfDue()
 {
-    if (!m_dm.Connected() || !m_settings.backupDue(m_dm.today()))
+    if (!m_dm.Connected() || m_settings.offerAfterDays() == 0)
+        return;
+    Tdm::DataState data;
+    try {
+        data = m_dm.ReadDataState();
+    } catch (const std::exception&) {
+        return; // nothing the user asked for failed: the offer waits for the next start
+    }
+    const QDate today = m_dm.today();
+    if (!m_settings.backupDue(today, data.patients, data.fingerprint))
         return;
     const QDate last = m_settings.lastVerified();
     const QString question =
@@ -254,4 +265,6 @@ void TBackupCommands::offerBackupIfDue()
                        : QStringLiteral("No verified backup has been made yet. Make a backup now?");
     if (prompts::yesNo(m_window, question, true))
         Salvar1Click();
+    else
+        m_settings.setDeclinedOn(today);
 }

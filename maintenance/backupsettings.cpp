@@ -8,6 +8,8 @@ namespace {
 
 const QString kLastVerified = QStringLiteral("backup/lastVerified");
 const QString kOfferAfterDays = QStringLiteral("backup/offerAfterDays");
+const QString kFingerprint = QStringLiteral("backup/fingerprint");
+const QString kDeclinedOn = QStringLiteral("backup/offerDeclined");
 
 QSettings settings()
 {
@@ -21,9 +23,29 @@ QDate BackupSettings::lastVerified() const
     return QDate::fromString(settings().value(kLastVerified).toString(), Qt::ISODate);
 }
 
-void BackupSettings::setLastVerified(const QDate& day)
+void BackupSettings::setLastVerified(const QDate& day, const QString& fingerprint)
 {
-    settings().setValue(kLastVerified, day.toString(Qt::ISODate));
+    QSettings s = settings();
+    s.setValue(kLastVerified, day.toString(Qt::ISODate));
+    if (fingerprint.isEmpty())
+        s.remove(kFingerprint);
+    else
+        s.setValue(kFingerprint, fingerprint);
+}
+
+QString BackupSettings::fingerprintAtLastVerified() const
+{
+    return settings().value(kFingerprint).toString();
+}
+
+QDate BackupSettings::declinedOn() const
+{
+    return QDate::fromString(settings().value(kDeclinedOn).toString(), Qt::ISODate);
+}
+
+void BackupSettings::setDeclinedOn(const QDate& day)
+{
+    settings().setValue(kDeclinedOn, day.toString(Qt::ISODate));
 }
 
 int BackupSettings::offerAfterDays() const
@@ -38,13 +60,19 @@ void BackupSettings::setOfferAfterDays(int days)
     settings().setValue(kOfferAfterDays, days);
 }
 
-bool BackupSettings::backupDue(const QDate& today) const
+bool BackupSettings::backupDue(const QDate& today, qint64 patients, const QString& fingerprint) const
 {
     const int days = offerAfterDays();
-    if (days == 0)
+    if (days == 0 || patients == 0 || declinedOn() == today)
         return false;
     const QDate last = lastVerified();
-    return !last.isValid() || last.daysTo(today) > days;
+    if (!last.isValid())
+        return true;
+    // Unchanged since the last verified backup: it still holds everything.
+    const QString before = fingerprintAtLastVerified();
+    if (!before.isEmpty() && before == fingerprint)
+        return false;
+    return last.daysTo(today) > days;
 }
 
 QString BackupSettings::statusText() const

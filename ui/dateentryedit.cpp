@@ -1,6 +1,7 @@
 #include "ui/dateentryedit.h"
 
 #include "lib/dataset/formats.h"
+#include "lib/dbwidgets/datetyping.h"
 #include "lib/dbwidgets/maskededit.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ TDateEntryEdit::TDateEntryEdit(QWidget* parent)
     : QLineEdit(parent), m_mask(new dbw::MaskedEditBehaviour(this))
 {
     ds::formats().shortDate = QStringLiteral("dd/MM/yyyy");
-    m_mask->setEditMask(QStringLiteral("!99/99/9999;0; "));
+    m_mask->setEditMask(dbw::datetyping::kMask);
     // Leaving is checked here, as a date, not as a mask.
     m_mask->setLeaveCheck([] {});
     m_color = palette().color(QPalette::Base);
@@ -122,28 +123,22 @@ TDateEntryEdit::Beep TDateEntryEdit::SetBeep(Beep beep)
 
 Clock TDateEntryEdit::SetClock(Clock clock)
 {
+    // One clock for every box that takes a typed date.
+    dbw::datetyping::setToday([] { return clockFunction()().date(); });
     return std::exchange(clockFunction(), std::move(clock));
 }
 
 TDateEntryEdit::Reading TDateEntryEdit::read(QDate& date) const
 {
-    QString text = displayText();
-    if (m_mask->editMask().isBlank(text))
+    switch (dbw::datetyping::read(displayText(), date, m_centuryWindow)) {
+    case dbw::datetyping::Reading::Blank:
         return Reading::Blank;
-    while (text.endsWith(u' '))
-        text.chop(1);
-    // dd/mm/yy: the century window decides the century.
-    if (text.size() == 8) {
-        bool isNumber = false;
-        const int yy = text.mid(6, 2).trimmed().toInt(&isNumber);
-        if (isNumber)
-            text = text.left(6) + QString::number(yy > m_centuryWindow ? 1900 + yy : 2000 + yy);
+    case dbw::datetyping::Reading::Valid:
+        return Reading::Valid;
+    case dbw::datetyping::Reading::Invalid:
+        break;
     }
-    const std::optional<QDate> read = ds::readDate(text, clockFunction()().date().year());
-    if (!read)
-        return Reading::Invalid;
-    date = *read;
-    return Reading::Valid;
+    return Reading::Invalid;
 }
 
 void TDateEntryEdit::showDate(const QDate& date)

@@ -52,8 +52,10 @@ void THelpRouter::updateContextAction()
 
 THelpViewer& THelpRouter::ensureViewer()
 {
-    if (!m_viewer)
+    if (!m_viewer) {
         m_viewer = std::make_unique<THelpViewer>();
+        m_viewer->setAnchor(m_window);
+    }
     return *m_viewer;
 }
 

@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -45,7 +49,8 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
         if (item && QFileInfo(currentFile()).fileName() != item->data(Qt::UserRole).toString())
             showFile(QDir(helpFolder()).absoluteFilePath(item->data(Qt::UserRole).toString()));
     });
-    connect(txtTopic, &QTextBrowser::sourceChanged, this, &THelpViewer::selectCurrentTopic);
+    // The new source comes with the signal: the browser's own source() still names the previous topic.
+    connect(txtTopic, &QTextBrowser::sourceChanged, this, &THelpViewer::selectTopic);
 }
 
 void THelpViewer::showContents()
@@ -71,13 +76,36 @@ QString THelpViewer::currentFile() const
     return txtTopic->source().toLocalFile();
 }
 
-void THelpViewer::selectCurrentTopic()
+void THelpViewer::selectTopic(const QUrl& source)
 {
-    const QString name = QFileInfo(currentFile()).fileName();
+    const QString name = QFileInfo(source.toLocalFile()).fileName();
+    const QSignalBlocker block(lstContents);
     for (int i = 0; i < lstContents->count(); ++i)
         if (lstContents->item(i)->data(Qt::UserRole).toString() == name) {
-            const QSignalBlocker block(lstContents);
             lstContents->setCurrentRow(i);
             return;
         }
+    lstContents->setCurrentRow(-1);
+}
+
+void THelpViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_placed, true))
+        return;
+    // The first time over the middle of the program's window, within the screen.
+    QRect frame = frameGeometry();
+    const QScreen* s = m_anchor ? m_anchor->screen() : screen();
+    if (m_anchor && m_anchor->isVisible())
+        frame.moveCenter(m_anchor->frameGeometry().center());
+    else if (s)
+        frame.moveCenter(s->availableGeometry().center());
+    if (s) {
+        const QRect free = s->availableGeometry();
+        frame.moveLeft(
+            std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width())));
+        frame.moveTop(
+            std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height())));
+    }
+    move(frame.topLeft());
 }

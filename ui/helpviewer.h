@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QListWidget;
@@ -14,6 +15,9 @@ class THelpViewer : public QWidget
 public:
     explicit THelpViewer(QWidget* parent = nullptr);
 
+    // The window the help belongs to: the help opens over its middle.
+    void setAnchor(QWidget* window) { m_anchor = window; }
+
     void showContents();
     void showFile(const QString& file);
     // The file shown now.
@@ -22,6 +26,12 @@ public:
     QListWidget* lstContents;
     QTextBrowser* txtTopic;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void selectCurrentTopic();
+    void selectTopic(const QUrl& source);
+
+    QPointer<QWidget> m_anchor;
+    bool m_placed = false;
 };

@@ -12,7 +12,9 @@ QColor linkColour(bool used)
 
 void makeFocusableLink(QLabel* link)
 {
-    link->setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab only: a click opens the link and leaves the focus where it was, so that Enter
+    // afterwards still presses the window's default button rather than opening the link again.
+    link->setFocusPolicy(Qt::TabFocus);
 }
 
 bool isLinkOpenKey(const QKeyEvent* event)

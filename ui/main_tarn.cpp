@@ -9,6 +9,7 @@
 #include "ui/compacttabs.h"
 #include "ui/helpcontext.h"
 #include "ui/helprouter.h"
+#include "ui/icons.h"
 #include "ui/navigatorkeys.h"
 #include "ui/pagecadastro.h"
 #include "ui/pageconsultas.h"
@@ -138,6 +139,7 @@ void TfrmTarn::FormCreate()
 {
     openPatientsAfterLogin();
     selectTab(0);
+    bindPageRecords();
     m_dm.OnPacienteChange = [this] { OnPacienteChange(); };
     connect(&m_dm, &Tdm::connectionChanged, this, &TfrmTarn::showConnectionState);
     connect(&m_dm, &Tdm::connectionLost, this, &TfrmTarn::connectionLost);
@@ -260,14 +262,13 @@ void TfrmTarn::connectionRestored()
 
 // ---- building ---------------------------------------------------------------------------------------
 
-QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon)
+QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, const QIcon& icon)
 {
     auto* button = new QToolButton(ToolBar1);
     button->setText(caption);
     // Every icon at the bar's size, so that the captions stand on one line.
     const QSize size = ToolBar1->iconSize();
-    button->setIcon(
-        style()->standardIcon(icon).pixmap(size).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    button->setIcon(icon.pixmap(size).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // The menu opens from the arrow and from the button itself: a click, Space while it has the focus,
     // or a screen reader's press.
@@ -276,7 +277,6 @@ QToolButton* TfrmTarn::addMenuButton(const QString& caption, QMenu* menu, QStyle
     button->setFocusPolicy(Qt::TabFocus);
     connect(button, &QToolButton::clicked, button, &QToolButton::showMenu);
     button->setAccessibleName(caption);
-    button->setEnabled(!menu->isEmpty());
     ToolBar1->addWidget(button);
     return button;
 }
@@ -325,10 +325,11 @@ void TfrmTarn::buildControlBar()
     });
     popHelp->addAction(m_help->HomePage1);
 
-    addMenuButton(QStringLiteral("Menu"), popTabelas, QStyle::SP_FileDialogDetailedView);
-    addMenuButton(QStringLiteral("Reports"), popRelat, QStyle::SP_FileDialogContentsView);
-    addMenuButton(QStringLiteral("Tools"), popTools, QStyle::SP_DriveHDIcon);
-    addMenuButton(QStringLiteral("Help"), popHelp, QStyle::SP_MessageBoxQuestion)
+    addMenuButton(QStringLiteral("Menu"), popTabelas,
+                  style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    addMenuButton(QStringLiteral("Reports"), popRelat, printerIcon());
+    addMenuButton(QStringLiteral("Tools"), popTools, toolsIcon());
+    addMenuButton(QStringLiteral("Help"), popHelp, style()->standardIcon(QStyle::SP_MessageBoxQuestion))
         ->setToolTip(QStringLiteral("Ajuda"));
     ToolBar1->addSeparator();
     FileExit1 =
@@ -367,6 +368,13 @@ void TfrmTarn::buildPages()
         p->setObjectName(QString::fromLatin1(kTabs[i].page));
         pageList->addWidget(p);
         m_pages.append(p);
+        // A notes memo that drops its text while it is on the screen (a move, a save, a refused save)
+        // shows it again a second later.
+        if (dbw::DBMemo* memo = p->notesMemo())
+            connect(memo, &dbw::DBMemo::loadedChanged, this, [this, memo](bool loaded) {
+                if (!loaded && memo->isVisible())
+                    requestNotesRefresh();
+            });
     }
 
     TabSet1 = new QTabBar(this);
@@ -390,24 +398,27 @@ void TfrmTarn::buildNavigator()
     ToolBar2->setIconSize(QSize(16, 16));
     setHelpContext(ToolBar2, kNavigatorHelp);
     using Kind = dbw::DataSetAction::Kind;
-    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] =
-        {
-            {&DataSetFirst1, Kind::First, "DataSetFirst1", "First", QStyle::SP_MediaSkipBackward},
-            {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior", QStyle::SP_MediaSeekBackward},
-            {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", QStyle::SP_MediaSeekForward},
-            {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", QStyle::SP_MediaSkipForward},
-            {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", QStyle::SP_FileIcon},
-            {&DataSetDelete1, Kind::Delete, "DataSetDelete1", "Delete", QStyle::SP_TrashIcon},
-            {&DataSetPost1, Kind::Post, "DataSetPost1", "Save", QStyle::SP_DialogSaveButton},
-            {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel", QStyle::SP_DialogCancelButton},
-        };
+    QStyle* look = style();
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QIcon> actions[] = {
+        {&DataSetFirst1, Kind::First, "DataSetFirst1", "First",
+         look->standardIcon(QStyle::SP_MediaSkipBackward)},
+        {&DataSetPrior1, Kind::Prior, "DataSetPrior1", "Prior",
+         look->standardIcon(QStyle::SP_MediaSeekBackward)},
+        {&DataSetNext1, Kind::Next, "DataSetNext1", "Next", look->standardIcon(QStyle::SP_MediaSeekForward)},
+        {&DataSetLast1, Kind::Last, "DataSetLast1", "Last", look->standardIcon(QStyle::SP_MediaSkipForward)},
+        {&DataSetInsert1, Kind::Insert, "DataSetInsert1", "Insert", insertIcon()},
+        {&DataSetDelete1, Kind::Delete, "DataSetDelete1", "Delete", look->standardIcon(QStyle::SP_TrashIcon)},
+        {&DataSetPost1, Kind::Post, "DataSetPost1", "Save", look->standardIcon(QStyle::SP_DialogSaveButton)},
+        {&DataSetCancel1, Kind::Cancel, "DataSetCancel1", "Cancel",
+         look->standardIcon(QStyle::SP_DialogCancelButton)},
+    };
     for (const auto& [member, kind, name, caption, icon] : actions) {
         // Bound by the page in front; none until a page is shown.
         auto* a = new dbw::DataSetAction(kind, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setText(QString::fromLatin1(caption));
         a->setToolTip(QString::fromLatin1(caption));
-        a->setIcon(style()->standardIcon(icon));
+        a->setIcon(icon);
         ToolBar2->addAction(a);
         *member = a;
         m_navigator.append(a);
@@ -423,18 +434,19 @@ void TfrmTarn::buildGridMenu()
     popupGrid = new QMenu(this);
     popupGrid->setObjectName(QStringLiteral("popupGrid"));
     using Kind = dbw::DataSetAction::Kind;
-    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QStyle::StandardPixmap> actions[] =
-        {
-            {&DataSetInsert2, Kind::Append, "DataSetInsert2", "New", QStyle::SP_FileIcon},
-            {&DataSetDelete2, Kind::Delete, "DataSetDelete2", "Delete", QStyle::SP_TrashIcon},
-            {&DataSetPost2, Kind::Post, "DataSetPost2", "Save", QStyle::SP_DialogSaveButton},
-            {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel", QStyle::SP_DialogCancelButton},
-        };
+    QStyle* look = style();
+    const std::tuple<dbw::DataSetAction**, Kind, const char*, const char*, QIcon> actions[] = {
+        {&DataSetInsert2, Kind::Append, "DataSetInsert2", "New", insertIcon()},
+        {&DataSetDelete2, Kind::Delete, "DataSetDelete2", "Delete", look->standardIcon(QStyle::SP_TrashIcon)},
+        {&DataSetPost2, Kind::Post, "DataSetPost2", "Save", look->standardIcon(QStyle::SP_DialogSaveButton)},
+        {&DataSetCancel2, Kind::Cancel, "DataSetCancel2", "Cancel",
+         look->standardIcon(QStyle::SP_DialogCancelButton)},
+    };
     for (const auto& [member, kind, name, caption, icon] : actions) {
         auto* a = new dbw::DataSetAction(kind, &m_dm.dsBrinquedoNaConsulta, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setText(QString::fromLatin1(caption));
-        a->setIcon(style()->standardIcon(icon));
+        a->setIcon(icon);
         popupGrid->addAction(a);
         *member = a;
         m_gridActions.append(a);
@@ -508,8 +520,18 @@ void TfrmTarn::TabSet1Change(int index)
 {
     dbw::guarded(this, [this] { m_dm.qryHistorico.close(); });
     pageList->setCurrentIndex(index);
+    bindPageRecords();
     tmrObs.start();
     setHelpContext(TabSet1, ownHelpContext(page(index)));
+}
+
+void TfrmTarn::bindPageRecords()
+{
+    const TPage* front = page(pageList->currentIndex());
+    const QList<dbw::DataSetAction::PageRecord> records =
+        front ? front->pageRecords() : QList<dbw::DataSetAction::PageRecord>();
+    DataSetPost1->setPageRecords(records);
+    DataSetCancel1->setPageRecords(records);
 }
 
 void TfrmTarn::tmrObsTimer()
@@ -553,6 +575,11 @@ bool TfrmTarn::eventFilter(QObject* watched, QEvent* event)
 {
     // The window sees key presses before the focused control: Ctrl+Tab selects the next tab. The same
     // press travels on to the parents of the focused control; it is handled once, at its first stop.
+    // A tool-tip about to show over one of the window's controls: the date tool-tips are made afresh
+    // first, so that they tell the ages of the record on the screen now.
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        ApplicationEvents1Hint();
     if (event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;

@@ -80,9 +80,6 @@ signals:
     void closedUnattended();
 
 public:
-    // Recomputes the date tool-tips of the page in front (the pointer came onto another control).
-    void ApplicationEvents1Hint();
-
     QTimer tmrObs;
     QTimer Timer1;
     // While the link to the database is lost: tries to attach again at every tick.
@@ -113,7 +110,11 @@ private:
     void FinishUnattendedClose();
     void waitForServer(fb::SlowCall& call);
     void FormCreate();
+    // Recomputes the date tool-tips of the page in front (a tool-tip is about to show).
+    void ApplicationEvents1Hint();
     void TabSet1Change(int index);
+    // Save and Cancel act on every record of the page in front.
+    void bindPageRecords();
     void tmrObsTimer();
     void OnPacienteChange();
     // Without a connection the window says so and offers to connect again.
@@ -137,7 +138,7 @@ private:
     void buildGridMenu();
     QWidget* buildNotConnectedBar();
     void fillTablesMenu();
-    QToolButton* addMenuButton(const QString& caption, QMenu* menu, QStyle::StandardPixmap icon);
+    QToolButton* addMenuButton(const QString& caption, QMenu* menu, const QIcon& icon);
 
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/dbwidgets/datasetaction.h"
+
 #include <QShowEvent>
 #include <QWidget>
 
@@ -65,6 +67,9 @@ public:
     virtual void refreshDateHints() {}
     // The memo whose text loads a second after the last move, when the page has one.
     virtual dbw::DBMemo* notesMemo() const { return nullptr; }
+    // A page that edits several records at once lists them here, in its order: the navigator's Save
+    // saves all of them and its Cancel asks which to discard.
+    virtual QList<dbw::DataSetAction::PageRecord> pageRecords() const { return {}; }
 
 protected:
     virtual void pageShow() = 0;

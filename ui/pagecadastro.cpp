@@ -41,6 +41,8 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
     btnLocalizarFicha->setStatusTip(QStringLiteral("Search"));
     connect(btnLocalizarFicha, &QToolButton::clicked, this,
             [this] { dbw::guarded(this, [this] { btnLocalizarClick(); }); });
+    btnImprimir = printButton(*this, PatientReport::GeneralData);
+    btnImprimir->setObjectName(QStringLiteral("btnImprimirFicha"));
     DBEdit2 = edit("NOME", "DBEdit2");
     dbEmail = edit("EMAIL", "dbEmail");
     dbEmail->setCursor(Qt::PointingHandCursor);
@@ -114,6 +116,7 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
     auto* lblStatus = captionFor(QStringLiteral("&STATUS"), DBComboBox1);
     captionRow({{lblId, 2}, {lblStatus, 2}});
     captionRow({{DBEdit1, 2}, {DBComboBox1, 2}, {btnLocalizarFicha, 1}});
+    grid->addWidget(btnImprimir, row - 1, 7, Qt::AlignRight);
     grid->addWidget(captionFor(QStringLiteral("NAME"), DBEdit2), row, 0);
     grid->addWidget(DBEdit2, row++, 1, 1, 7);
     grid->addWidget(captionFor(QStringLiteral("EMAI&L"), dbEmail), row, 0);
@@ -142,15 +145,16 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
 
     // Masked boxes show their separators: make room for the whole pattern.
     for (dbw::DBEdit* masked : {DBEdit7, DBEdit25, DBEdit12})
-        masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00)0000-00000")) +
+        masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00) 00000-0000")) +
                                 8);
 
     // Each clickable caption comes just before its list.
     QWidget* order[] = {
-        DBEdit1,           DBComboBox1,  btnLocalizarFicha, DBEdit2,      dbEmail,           DBEdit3,
-        DBEdit4,           DBEdit5,      DBEdit7,           DBEdit8,      DBEdit25,          DBEdit9,
-        DBEdit10,          DBEdit11,     DBEdit12,          lblInstrucao, DBLookupComboBox1, lblEscola,
-        DBLookupComboBox2, lblTerapeuta, DBLookupComboBox3, lblCarater,   DBLookupComboBox4, DBEdit17};
+        DBEdit1,      DBComboBox1,       btnLocalizarFicha, btnImprimir,       DBEdit2,
+        dbEmail,      DBEdit3,           DBEdit4,           DBEdit5,           DBEdit7,
+        DBEdit8,      DBEdit25,          DBEdit9,           DBEdit10,          DBEdit11,
+        DBEdit12,     lblInstrucao,      DBLookupComboBox1, lblEscola,         DBLookupComboBox2,
+        lblTerapeuta, DBLookupComboBox3, lblCarater,        DBLookupComboBox4, DBEdit17};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -163,6 +167,7 @@ TPageCadastro::TPageCadastro(PageHost& host, int helpContext, QWidget* parent)
 void TPageCadastro::pageShow()
 {
     host().BindNavigator(&dm().dsPaciente);
+    refreshPrintButton(btnImprimir, host(), PatientReport::GeneralData);
     DBEdit1->setFocus();
 }
 

@@ -39,7 +39,8 @@ public:
     dbw::DBEdit* DBEdit1;         // ID
     dbw::DBComboBox* DBComboBox1; // STATUS
     QToolButton* btnLocalizarFicha;
-    dbw::DBEdit* DBEdit2; // NOME
+    QToolButton* btnImprimir; // the record sheet
+    dbw::DBEdit* DBEdit2;     // NOME
     dbw::DBEdit* dbEmail;
     dbw::DBEdit* DBEdit3;                     // NASCIMENTO
     dbw::DBEdit* DBEdit4;                     // CADASTRO
@@ -70,5 +71,4 @@ private:
     void dbEmailDblClick();
     void setEmailUsed(bool used);
     void lblInstrucaoClick(TLinkCaption* caption, const QString& title, ds::DataSet& table);
-    bool m_firstShow = true;
 };

@@ -54,12 +54,13 @@ TPageConsultas::TPageConsultas(PageHost& host, int helpContext, QWidget* parent)
     grid->setVerticalSpacing(2);
     grid->addWidget(DBText4, 0, 0, 1, 4);
     grid->addWidget(btnImprimir, 0, 4, Qt::AlignRight);
-    grid->addWidget(captionFor(QStringLiteral("&DATE"), DBEdit19), 1, 0);
+    grid->addWidget(withPendingMark(captionFor(QStringLiteral("&DATE"), DBEdit19), &dm.dsConsulta), 1, 0, 1,
+                    2);
     grid->addWidget(captionFor(QStringLiteral("TIME"), DBEdit20), 1, 2);
     grid->addWidget(DBEdit19, 2, 0);
     grid->addWidget(btnLocalizarSessao, 2, 1);
     grid->addWidget(DBEdit20, 2, 2);
-    grid->addWidget(lblBrinquedos, 3, 0, 1, 2);
+    grid->addWidget(withPendingMark(lblBrinquedos, &dm.dsBrinquedoNaConsulta), 3, 0, 1, 2);
     grid->addWidget(DBGrid2, 4, 0, 1, 2);
     grid->addWidget(notes, 3, 2, 2, 3);
     grid->setRowStretch(4, 1);
@@ -80,6 +81,12 @@ void TPageConsultas::pageShow()
     host().BindGridMenu(&dm().dsBrinquedoNaConsulta);
     refreshPrintButton(btnImprimir, host(), PatientReport::Session);
     DBEdit19->setFocus();
+}
+
+QList<dbw::DataSetAction::PageRecord> TPageConsultas::pageRecords() const
+{
+    return {{&dm().dsConsulta, QStringLiteral("the session")},
+            {&dm().dsBrinquedoNaConsulta, QStringLiteral("the toy")}};
 }
 
 dbw::DBMemo* TPageConsultas::notesMemo() const

@@ -22,6 +22,8 @@ public:
     TPageConsultas(PageHost& host, int helpContext, QWidget* parent = nullptr);
 
     dbw::DBMemo* notesMemo() const override;
+    // The session and its toys: Save saves both.
+    QList<dbw::DataSetAction::PageRecord> pageRecords() const override;
 
     dbw::DBText* DBText4;
     QToolButton* btnImprimir;

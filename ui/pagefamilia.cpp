@@ -69,7 +69,7 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
     for (QWidget* control : m_fatherControls + m_motherControls)
         control->installEventFilter(this);
     for (dbw::DBEdit* masked : {DBEdit26, DBEdit27, DBEdit28, DBEdit29, DBEdit30, DBEdit31})
-        masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00)0000-00000")) +
+        masked->setMinimumWidth(masked->fontMetrics().horizontalAdvance(QStringLiteral("(00) 00000-0000")) +
                                 8);
 
     auto* grid = new QGridLayout(this);
@@ -78,8 +78,9 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
     grid->setVerticalSpacing(2);
     int row = 0;
     grid->addWidget(DBText1, row++, 0, 1, 4);
-    const auto parentRows = [&](const QString& who, const QList<QWidget*>& c, TLinkCaption* education) {
-        grid->addWidget(captionFor(who, c[0]), row, 0, 1, 2);
+    const auto parentRows = [&](const QString& who, const QList<QWidget*>& c, TLinkCaption* education,
+                                ds::DataSource* source) {
+        grid->addWidget(withPendingMark(captionFor(who, c[0]), source), row, 0, 1, 2);
         grid->addWidget(captionFor(QStringLiteral("PROFESSION"), c[1]), row, 2);
         grid->addWidget(captionFor(QStringLiteral("BIRTH"), c[2]), row++, 3);
         grid->addWidget(c[0], row, 0, 1, 2);
@@ -93,11 +94,12 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
             grid->addWidget(c[i], row, i - 3);
         ++row;
     };
-    parentRows(QStringLiteral("FATHER"), m_fatherControls, Label16);
+    parentRows(QStringLiteral("FATHER"), m_fatherControls, Label16, &dm.dsPai);
     grid->setRowMinimumHeight(row++, 6);
-    parentRows(QStringLiteral("MOTHER"), m_motherControls, Label21);
+    parentRows(QStringLiteral("MOTHER"), m_motherControls, Label21, &dm.dsMae);
     grid->setRowMinimumHeight(row++, 6);
-    grid->addWidget(captionFor(QStringLiteral("SIBILINGS"), DBGrid1), row++, 0, 1, 4);
+    grid->addWidget(withPendingMark(captionFor(QStringLiteral("SIBILINGS"), DBGrid1), &dm.dsIrmao), row++, 0,
+                    1, 4);
     grid->addWidget(DBGrid1, row, 0, 1, 4);
     grid->setRowStretch(row, 1);
     for (int c = 0; c < 4; ++c)
@@ -110,6 +112,13 @@ TPageFamilia::TPageFamilia(PageHost& host, int helpContext, QWidget* parent)
     order.insert(order.indexOf(DBLookupComboBox6), Label21);
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+QList<dbw::DataSetAction::PageRecord> TPageFamilia::pageRecords() const
+{
+    return {{&dm().dsPai, QStringLiteral("the father")},
+            {&dm().dsMae, QStringLiteral("the mother")},
+            {&dm().dsIrmao, QStringLiteral("the sibling")}};
 }
 
 void TPageFamilia::pageShow()

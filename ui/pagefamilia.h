@@ -26,6 +26,8 @@ public:
 
     // "Current Age: " tool-tips of the two birth boxes, as of today.
     void refreshDateHints() override;
+    // The father, the mother and the siblings: Save saves every one of them being edited.
+    QList<dbw::DataSetAction::PageRecord> pageRecords() const override;
 
     dbw::DBText* DBText1;
     dbw::DBEdit* DBEdit6;                     // father: NOME

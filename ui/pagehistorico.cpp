@@ -64,4 +64,5 @@ void TPageHistorico::showListedColumns()
         DBGrid3->setColumnHidden(
             c, !f || (f->fieldName() != QLatin1String("DATA") && f->fieldName() != QLatin1String("NOTA")));
     }
+    DBGrid3->fitColumns();
 }

@@ -5,9 +5,11 @@
 #include "lib/dbwidgets/dbtext.h"
 #include "lib/dbwidgets/errors.h"
 #include "ui/datedlg.h"
+#include "ui/icons.h"
 
 #include <QAction>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -30,6 +32,34 @@ dbw::DBText* patientHeading(TPage& page)
     return name;
 }
 
+QWidget* withPendingMark(QLabel* caption, ds::DataSource* source)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(caption);
+    auto* mark = new QLabel(QStringLiteral("not saved"), holder);
+    mark->setObjectName(QStringLiteral("pendingMark"));
+    QPalette red = mark->palette();
+    red.setColor(QPalette::WindowText, QColor(0xb0, 0x10, 0x10));
+    mark->setPalette(red);
+    QFont bold = mark->font();
+    bold.setBold(true);
+    mark->setFont(bold);
+    row->addWidget(mark);
+    row->addStretch();
+    const auto follow = [mark, source] {
+        const ds::DataSet* data = source->dataSet();
+        mark->setVisible(data && data->isActive() && data->isEditing());
+    };
+    QObject::connect(source, &ds::DataSource::stateChanged, mark, follow);
+    QObject::connect(source, &ds::DataSource::dataSetChanged, mark, follow);
+    mark->setVisible(false);
+    follow();
+    return holder;
+}
+
 QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& hint, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -42,17 +72,26 @@ QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& hint, QWidge
 
 void refreshPrintButton(QToolButton* button, PageHost& host, PatientReport report)
 {
-    button->setEnabled(host.reportEntry(report) != nullptr);
+    const QAction* entry = host.reportEntry(report);
+    button->setEnabled(entry && entry->isEnabled());
 }
 
 QToolButton* printButton(TPage& page, PatientReport report)
 {
-    QToolButton* button = iconButton(QStyle::SP_FileDialogDetailedView, QStringLiteral("Print"), &page);
+    auto* button = new QToolButton(&page);
+    button->setIcon(printerIcon());
+    button->setAccessibleName(QStringLiteral("Print"));
+    button->setStatusTip(QStringLiteral("Print"));
+    button->setFocusPolicy(Qt::StrongFocus);
     PageHost& host = page.host();
     QObject::connect(button, &QToolButton::clicked, button, [&host, report] {
-        if (QAction* entry = host.reportEntry(report))
+        if (QAction* entry = host.reportEntry(report); entry && entry->isEnabled())
             entry->trigger();
     });
+    // The button follows its menu entry, which may be disabled while the report cannot run.
+    if (QAction* entry = host.reportEntry(report))
+        QObject::connect(entry, &QAction::changed, button,
+                         [button, &host, report] { refreshPrintButton(button, host, report); });
     refreshPrintButton(button, host, report);
     return button;
 }

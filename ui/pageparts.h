@@ -21,6 +21,10 @@ QLabel* captionFor(const QString& text, QWidget* control);
 // The current patient's name in bold at the top of a page; a screen reader reads it as the name.
 dbw::DBText* patientHeading(TPage& page);
 
+// A caption with a mark beside it that reads "not saved" while the record behind `source` is being
+// edited: a page that edits several records shows which of them wait to be saved.
+QWidget* withPendingMark(QLabel* caption, ds::DataSource* source);
+
 // A small button with an icon and no tool-tip; its hint text is its accessible name.
 QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& hint, QWidget* parent);
 

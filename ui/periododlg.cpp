@@ -83,6 +83,9 @@ bool TfrmPeriodo::refuse(TDateEntryEdit* box, const QString& message)
 {
     box->setFocus();
     prompts::error(this, message);
+    // Back in the box with its text selected: what is typed next replaces it from the first place.
+    box->setFocus();
+    box->selectAll();
     return false;
 }
 

@@ -172,12 +172,6 @@ void TfrmSobre::FormCreate()
         link->setSubject(link->Subject() + QLatin1Char(' ') + version);
 }
 
-void TfrmSobre::ShowAbout()
-{
-    TfrmSobre box;
-    box.exec();
-}
-
 void TfrmSobre::keyPressEvent(QKeyEvent* event)
 {
     // There is no Cancel: Escape does not close the box.

@@ -19,9 +19,6 @@ public:
 
     explicit TfrmSobre(QWidget* parent = nullptr);
 
-    // Shows a new About box modally, on its own, and destroys it when it closes.
-    static void ShowAbout();
-
     QFrame* Panel1 = nullptr;
     QWidget* Shape1 = nullptr;
     QLabel* Image1 = nullptr;

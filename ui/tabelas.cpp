@@ -2,6 +2,7 @@
 
 #include "lib/dbwidgets/datasetaction.h"
 #include "lib/dbwidgets/dbgrid.h"
+#include "ui/icons.h"
 #include "ui/navigatorkeys.h"
 
 #include <QStyle>
@@ -51,7 +52,9 @@ TfrmTabela::TfrmTabela(QWidget* parent) : QDialog(parent)
     for (const auto& command : commands) {
         auto* action = new DataSetAction(command.kind, &DataSource1, this);
         action->setObjectName(QString::fromLatin1(command.name));
-        addAction(action, QString::fromLatin1(command.caption), icon(command.picture));
+        // Insert looks as the main window's does.
+        addAction(action, QString::fromLatin1(command.caption),
+                  command.kind == DataSetAction::Kind::Insert ? insertIcon() : icon(command.picture));
         actions << action;
     }
     // Esc cancels the row being typed; with nothing to cancel it closes the editor.

@@ -21,17 +21,22 @@ WindowPlacement placeWindow(QSize client, int minimumOuterHeight, const QMargins
 
 namespace {
 
-// Places the window at its first show, then once more when the window manager has framed it.
+// Places the window at its first show, before the window manager maps it, at its size and centred as
+// if it had no frame; then once more, a single time, when the window manager has told the frame (or
+// has not within a while): centred frame included, and taller only where the frame is too thin for the
+// minimum outer height. Nothing depends on what the window manager reports first or when: the size is
+// set before the window is mapped and changed afterwards only from the frame, which is the same on
+// every start.
 class FirstShowPlacer : public QObject
 {
 public:
     FirstShowPlacer(QWidget* window, QSize client, int minimumOuterHeight)
         : QObject(window), m_window(window), m_client(client), m_minimumOuterHeight(minimumOuterHeight)
     {
-        m_window->resize(m_client.expandedTo(m_window->minimumSizeHint()));
+        m_window->resize(clientSize());
         m_window->installEventFilter(this);
-        m_waitForFrame.setInterval(50);
-        connect(&m_waitForFrame, &QTimer::timeout, this, &FirstShowPlacer::frameKnown);
+        m_waitForFrame.setInterval(20);
+        connect(&m_waitForFrame, &QTimer::timeout, this, &FirstShowPlacer::lookForFrame);
     }
 
 protected:
@@ -39,54 +44,51 @@ protected:
     {
         if (watched == m_window.data() && event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
-            place();
-            m_waitForFrame.start();
+            const QMargins margins = frame();
+            // Without a frame yet, the minimum outer height waits for it: the size stays as set.
+            place(margins, margins.isNull() ? 0 : m_minimumOuterHeight);
+            if (margins.isNull())
+                m_waitForFrame.start();
         }
         return false;
     }
 
 private:
+    QSize clientSize() const { return m_client.expandedTo(m_window->minimumSizeHint()); }
+
     QMargins frame() const
     {
         const QWindow* handle = m_window->windowHandle();
         return handle ? handle->frameMargins() : QMargins();
     }
 
-    void place()
+    void place(const QMargins& margins, int minimumOuterHeight)
     {
-        const QScreen* screen = m_window->screen();
+        const QScreen* screen = m_window ? m_window->screen() : nullptr;
         if (!screen)
             return;
-        const QMargins margins = frame();
-        const QSize client = m_client.expandedTo(m_window->minimumSizeHint());
         const WindowPlacement where =
-            placeWindow(client, m_minimumOuterHeight, margins, screen->availableGeometry());
+            placeWindow(clientSize(), minimumOuterHeight, margins, screen->availableGeometry());
         m_window->setMinimumHeight(std::max(where.minimumClientHeight, m_window->minimumSizeHint().height()));
-        m_window->setGeometry(where.client);
-        m_placed = where.client;
-        m_placedFrame = margins;
+        if (m_window->geometry() != where.client)
+            m_window->setGeometry(where.client);
     }
 
-    // Polls for the frame a short while after the first show; gives up when the user has taken over.
-    void frameKnown()
+    // The frame told, or no frame after a while (no window manager): the final placement, once.
+    void lookForFrame()
     {
-        if (++m_polls > kMaxPolls || m_window->geometry() != m_placed) {
-            m_waitForFrame.stop();
-            return;
-        }
-        if (frame() == m_placedFrame)
+        const QMargins margins = frame();
+        if (margins.isNull() && ++m_polls < kMaxPolls)
             return;
         m_waitForFrame.stop();
-        place();
+        place(margins, m_minimumOuterHeight);
     }
 
-    static constexpr int kMaxPolls = 40;
+    static constexpr int kMaxPolls = 100; // two seconds
     QPointer<QWidget> m_window;
     QSize m_client;
     int m_minimumOuterHeight;
     bool m_shown = false;
-    QRect m_placed;
-    QMargins m_placedFrame;
     QTimer m_waitForFrame;
     int m_polls = 0;
 };

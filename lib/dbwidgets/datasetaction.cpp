@@ -59,6 +59,46 @@ void DataSetAction::setDataSource(ds::DataSource* source)
     updateEnabled();
 }
 
+void DataSetAction::setPageRecords(const QList<PageRecord>& records)
+{
+    for (const auto& link : m_pageLinks)
+        disconnect(link);
+    m_pageLinks.clear();
+    m_pageSources.clear();
+    m_pageNames.clear();
+    for (const PageRecord& record : records) {
+        m_pageSources.append(record.source);
+        m_pageNames.append(record.name);
+        m_pageLinks << connect(record.source, &ds::DataSource::stateChanged, this, [this] {
+            updateEnabled();
+        }) << connect(record.source, &ds::DataSource::dataSetChanged, this, [this] { updateEnabled(); });
+    }
+    updateEnabled();
+}
+
+bool DataSetAction::actsOnThePage() const
+{
+    return (m_kind == Kind::Post || m_kind == Kind::Cancel) && !m_pageSources.isEmpty();
+}
+
+QList<DataSetAction::PageRecord> DataSetAction::editedRecords() const
+{
+    QList<PageRecord> edited;
+    bool boundListed = false;
+    for (qsizetype i = 0; i < m_pageSources.size(); ++i) {
+        ds::DataSource* source = m_pageSources[i];
+        if (!source)
+            continue;
+        boundListed = boundListed || source == m_source;
+        if (const ds::DataSet* data = source->dataSet(); data && data->isActive() && data->isEditing())
+            edited.append({source, m_pageNames[i]});
+    }
+    // A record the page did not list still counts when the action is bound to it.
+    if (!boundListed && m_source && isAvailable(m_kind, dataSet()))
+        edited.prepend({m_source, QString()});
+    return edited;
+}
+
 bool DataSetAction::isAvailable(Kind kind, const ds::DataSet* data)
 {
     if (!data || !data->isActive())
@@ -104,11 +144,57 @@ QWidget* DataSetAction::parentWidget() const
 
 void DataSetAction::updateEnabled()
 {
-    setEnabled(isAvailable(m_kind, dataSet()));
+    setEnabled(actsOnThePage() ? !editedRecords().isEmpty() : isAvailable(m_kind, dataSet()));
+}
+
+void DataSetAction::saveThePage()
+{
+    for (const PageRecord& record : editedRecords()) {
+        ds::DataSet* data = record.source->dataSet();
+        if (!data->isEditing())
+            continue; // saved on the way by an earlier one
+        const bool saved = runReporting(
+            [&] { data->post(); },
+            m_errorHandler ? m_errorHandler : [&](const std::exception& e) { reportFailure(*data, e); });
+        if (!saved)
+            break;
+    }
+}
+
+void DataSetAction::cancelOnThePage()
+{
+    const QList<PageRecord> edited = editedRecords();
+    for (const PageRecord& record : edited) {
+        ds::DataSet* data = record.source->dataSet();
+        if (!data->isEditing())
+            continue;
+        if (edited.size() > 1 && !record.name.isEmpty() &&
+            !askQuestion(parentWidget(), QStringLiteral("Discard the changes to %1?").arg(record.name)))
+            continue;
+        runReporting([&] { data->cancel(); },
+                     m_errorHandler ? m_errorHandler
+                                    : [&](const std::exception& e) { showError(e, parentWidget()); });
+    }
 }
 
 void DataSetAction::execute()
 {
+    if (actsOnThePage()) {
+        if (editedRecords().isEmpty()) {
+            updateEnabled();
+            return;
+        }
+        if (m_kind == Kind::Post)
+            saveThePage();
+        else
+            cancelOnThePage();
+        updateEnabled();
+        // Every record of the page saved (or the ones chosen discarded): the run succeeded.
+        if (m_kind == Kind::Cancel || editedRecords().isEmpty())
+            emit executed();
+        return;
+    }
+
     // The dataset as it is when the action runs, not when it was last enabled.
     ds::DataSet* data = dataSet();
     if (!isAvailable(m_kind, data)) {

@@ -18,6 +18,11 @@ namespace dbw {
 // parent window; no exception leaves the action. Delete asks its confirmation question first when one
 // is set. executed() follows every run that
 // ended without error.
+//
+// A page may edit several records at once (a father and a mother, a session and its toys): Save and
+// Cancel then act on all of the page's records, not only on the bound one. Save is enabled while any
+// of them is being edited and saves each in the page's order, stopping at the first that is refused;
+// Cancel discards the one being edited, and asks about each when several are.
 class DataSetAction : public QAction
 {
     Q_OBJECT
@@ -40,10 +45,21 @@ public:
     explicit DataSetAction(Kind kind, QObject* parent = nullptr);
     DataSetAction(Kind kind, ds::DataSource* source, QObject* parent = nullptr);
 
+    // One record of a page, named in the user's words ("the father").
+    struct PageRecord
+    {
+        ds::DataSource* source = nullptr;
+        QString name;
+    };
+
     Kind kind() const { return m_kind; }
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
     ds::DataSet* dataSet() const { return m_source ? m_source->dataSet() : nullptr; }
+    // The records of the page in front, in its order; none: the bound record alone.
+    void setPageRecords(const QList<PageRecord>& records);
+    // The page's records being edited now, in the page's order (the bound one among them).
+    QList<PageRecord> editedRecords() const;
 
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     // A question asked before deleting ("Delete session?"); empty: delete at once.
@@ -60,6 +76,9 @@ signals:
 
 private:
     void execute();
+    bool actsOnThePage() const;
+    void saveThePage();
+    void cancelOnThePage();
     void perform(ds::DataSet& data);
     QWidget* parentWidget() const;
     void reportFailure(ds::DataSet& data, const std::exception& error);
@@ -67,6 +86,9 @@ private:
     Kind m_kind;
     QPointer<ds::DataSource> m_source;
     QList<QMetaObject::Connection> m_links;
+    QList<QPointer<ds::DataSource>> m_pageSources;
+    QStringList m_pageNames;
+    QList<QMetaObject::Connection> m_pageLinks;
     ErrorHandler m_errorHandler;
     QString m_confirmation;
 };

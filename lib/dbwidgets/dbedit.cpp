@@ -1,5 +1,6 @@
 #include "lib/dbwidgets/dbedit.h"
 
+#include "lib/dbwidgets/datetyping.h"
 #include "lib/interaction/prompts.h"
 
 namespace dbw {
@@ -53,7 +54,9 @@ void DBEdit::setReadOnlyBox(bool readOnly)
 void DBEdit::showField()
 {
     const ds::Field* f = m_link->field();
-    m_mask->setEditMask(f ? f->editMask() : QString());
+    m_mask->setEditMask(!f                                                            ? QString()
+                        : f->editMask().isEmpty() && f->type() == ds::FieldType::Date ? datetyping::kMask
+                                                                                      : f->editMask());
     const int length = f && f->type() == ds::FieldType::Text && f->size() > 0 ? f->size() : 32767;
     if (!m_mask->isMasked() && maxLength() != length)
         setMaxLength(length); // sets the text again: only when it changes
@@ -108,7 +111,11 @@ void DBEdit::onTextEdited()
 
 void DBEdit::writeTyped()
 {
-    m_link->write([this](ds::Field& f) { f.setText(m_mask->storedText()); });
+    m_link->write([this](ds::Field& f) {
+        // A date typed as in every date box of the program, digits alone included.
+        f.setText(m_mask->editMask().source() == datetyping::kMask ? datetyping::storedDateText(displayText())
+                                                                   : m_mask->storedText());
+    });
     m_typedWritten = true;
 }
 

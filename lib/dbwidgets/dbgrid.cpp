@@ -7,6 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
 namespace dbw {
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
@@ -101,10 +105,48 @@ void DBGrid::refreshColumns()
 
 void DBGrid::applyColumnWidths()
 {
+    // The fields' display widths; where together they would be wider than the grid, the widest columns
+    // give way first, down to a common width, so that every column stays in view and a narrow one (a
+    // date) keeps its whole text.
     const int charWidth = fontMetrics().averageCharWidth();
+    QList<int> widths;
+    QList<int> shown;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const ds::Field* field = m_model->fieldAt(column);
+        widths << (field ? field->displayWidth() * charWidth + 2 * charWidth : columnWidth(column));
+        if (!isColumnHidden(column))
+            shown << widths.last();
+    }
+    const int room = viewport()->width();
+    int cap = std::numeric_limits<int>::max();
+    if (isVisible() && room > 0 && std::accumulate(shown.cbegin(), shown.cend(), 0) > room) {
+        std::sort(shown.begin(), shown.end());
+        int left = room;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const int share = left / int(shown.size() - i);
+            if (shown[i] > share) {
+                cap = std::max(4 * charWidth, share);
+                break;
+            }
+            left -= shown[i];
+        }
+    }
     for (int column = 0; column < m_model->columnCount(); ++column)
-        if (const ds::Field* field = m_model->fieldAt(column))
-            setColumnWidth(column, field->displayWidth() * charWidth + 2 * charWidth);
+        setColumnWidth(column, std::min(widths[column], cap));
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+int DBGrid::firstShownColumn() const
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            return column;
+    return 0;
 }
 
 // Puts the grid's current cell on the dataset's current row, keeping the column.
@@ -125,7 +167,10 @@ void DBGrid::showCurrentRow()
     }
     if (current.row() == row && selectionModel()->isSelected(current))
         return;
-    const int column = current.isValid() ? current.column() : 0;
+    // A new row starts at its first cell; a move to another row keeps the column.
+    int column = current.isValid() ? current.column() : 0;
+    if (data->state() == ds::DataSet::State::Insert && current.row() != row)
+        column = firstShownColumn();
     m_syncing = true;
     const QModelIndex target = m_model->index(row, column);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);

@@ -35,6 +35,8 @@ public:
 
     // Reads the fields' visibility, titles and widths again, after they were changed in code.
     void refreshColumns();
+    // Lays the column widths out again after columns were hidden or shown.
+    void fitColumns() { applyColumnWidths(); }
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -42,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -52,6 +55,7 @@ private:
     void focusField(ds::Field* field);
     void deleteCurrentRow();
     void applyColumnWidths();
+    int firstShownColumn() const;
     void fitRowsToText();
     void onFocusChanged(QWidget* old, QWidget* now);
     void report(const std::exception& error);

@@ -22,6 +22,24 @@ QStringList sections(const QString& text)
     return parts;
 }
 
+// Splits a pattern at its unescaped bars.
+QStringList forms(const QString& pattern)
+{
+    QStringList parts(QString{});
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            parts.last() += c;
+            parts.last() += pattern[++i];
+        } else if (c == u'|') {
+            parts.append(QString{});
+        } else {
+            parts.last() += c;
+        }
+    }
+    return parts;
+}
+
 QChar withCase(QChar c, EditMask::Case letterCase)
 {
     switch (letterCase) {
@@ -45,7 +63,14 @@ EditMask::EditMask(const QString& mask) : m_source(mask)
     if (parts.size() > 2 && !parts[2].isEmpty())
         m_blank = parts[2][0];
 
-    const QString& pattern = parts[0];
+    const QStringList patternForms = forms(parts[0]);
+    if (patternForms.size() > 1) {
+        QString rest = patternForms.mid(1).join(u'|');
+        for (int i = 1; i < parts.size(); ++i)
+            rest += u';' + parts[i];
+        m_longer = std::make_shared<const EditMask>(rest);
+    }
+    const QString& pattern = patternForms[0];
     Case letterCase = Case::Keep;
     auto place = [&](Kind kind, bool required) {
         m_positions.append({kind, QChar(), required, letterCase});
@@ -142,6 +167,35 @@ QString EditMask::storedPlaces(const QString& stored) const
         chars = chars.left(m_placeCount);
     }
     return m_blanksLeft ? chars.rightJustified(m_placeCount, u' ') : chars.leftJustified(m_placeCount, u' ');
+}
+
+int EditMask::storedCharCount(const QString& stored) const
+{
+    QString separators;
+    for (const Position& p : m_positions)
+        if (p.kind == Kind::Separator && p.separator != u' ')
+            separators += p.separator;
+    int count = 0;
+    for (QChar c : stored)
+        if (!separators.contains(c))
+            ++count;
+    return count;
+}
+
+const EditMask& EditMask::formFor(const QString& stored) const
+{
+    if (m_longer && !m_storesSeparators && storedCharCount(stored) > m_placeCount)
+        return m_longer->formFor(stored);
+    return *this;
+}
+
+QString EditMask::compacted(const QString& stored) const
+{
+    if (!m_longer)
+        return stored;
+    QString compact = stored;
+    compact.remove(u' ');
+    return &formFor(compact) == &formFor(stored) ? stored : compact;
 }
 
 QString EditMask::shownText(const QString& stored) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace dbw {
 
 // An edit mask in the common notation: "mask;save;blank".
@@ -15,6 +17,9 @@ namespace dbw {
 // After the first semicolon 0 means separators are not stored (1, the default, stores them); after the
 // second comes the character shown in an unfilled place (default '_').
 // Stored text keeps unfilled places inside the value as spaces and drops them at both ends.
+// A pattern may name a longer form after a bar, "short|long;save;blank" (a phone number of ten digits
+// or of eleven): a value takes the first form whose places hold it, and a box that is full switches to
+// the longer form when one more character is typed.
 class EditMask
 {
 public:
@@ -54,6 +59,14 @@ public:
     QChar blank() const { return m_blank; }
     bool blanksLeft() const { return m_blanksLeft; }
 
+    // The next longer form, if the mask has one.
+    const EditMask* longerForm() const { return m_longer.get(); }
+    // The form, this one or a longer one, whose places hold the stored text.
+    const EditMask& formFor(const QString& stored) const;
+    // The stored text without the unfilled places inside it, when a shorter form than `form` holds it
+    // (a value typed into the longer form that turned out short).
+    QString compacted(const QString& stored) const;
+
     // The text as the box shows it, separators in place and unfilled places blank.
     QString shownText(const QString& stored) const;
     // The text to store from what the box shows.
@@ -73,6 +86,7 @@ public:
 private:
     bool isUnfilled(QChar c) const { return c == m_blank || c == u' '; }
     QString storedPlaces(const QString& stored) const;
+    int storedCharCount(const QString& stored) const;
 
     QString m_source;
     QVector<Position> m_positions;
@@ -80,6 +94,7 @@ private:
     bool m_storesSeparators = true;
     QChar m_blank = u'_';
     bool m_blanksLeft = false;
+    std::shared_ptr<const EditMask> m_longer;
 };
 
 } // namespace dbw

@@ -17,7 +17,9 @@ namespace dbw {
 //  - leaving the box after typing runs the leave check (by default: the text must fit the mask, else
 //    InputMaskError); a failure goes to the error handler and the focus returns to the box;
 //  - Esc after typing puts back the text last set by the program (and emits reverted()); an Esc with
-//    nothing typed is left to the window.
+//    nothing typed is left to the window;
+//  - a mask with a longer form ("short|long") shows each value in the form that holds it, and a full
+//    box takes one more character by switching to the longer form.
 // Without a mask the box is plain, with the same leave check and Esc.
 class MaskedEditBehaviour : public QObject
 {
@@ -28,6 +30,8 @@ public:
 
     void setEditMask(const QString& mask);
     const EditMask& editMask() const { return m_mask; }
+    // The form the box shows now: the mask itself or one of its longer forms.
+    const EditMask& currentForm() const { return *m_form; }
     bool isMasked() const { return !m_mask.isEmpty(); }
 
     // Shows a stored value; it becomes the text Esc returns to.
@@ -61,9 +65,13 @@ protected:
 private:
     bool revert();
     void checkOnLeave();
+    void showForm(const EditMask& form);
+    // A full box and one more character that a longer form has room for: true when taken.
+    bool growIntoLongerForm(const QString& typed);
 
     QPointer<QLineEdit> m_edit;
     EditMask m_mask;
+    const EditMask* m_form = &m_mask;
     QString m_reference;
     bool m_modified = false;
     bool m_settingText = false;

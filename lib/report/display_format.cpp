@@ -1,5 +1,7 @@
 #include "lib/report/display_format.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -93,9 +95,43 @@ QString defaultDisplayText(const QVariant& value)
     }
 }
 
+namespace {
+
+// The forms of a mask's pattern ("short|long;0; " gives "short;0; " and "long;0; ").
+QStringList maskForms(const QString& mask)
+{
+    QStringList forms(QString{});
+    qsizetype i = 0;
+    for (; i < mask.size() && mask.at(i) != QLatin1Char(';'); ++i) {
+        const QChar c = mask.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+            forms.last() += c;
+            forms.last() += mask.at(++i);
+        } else if (c == QLatin1Char('|')) {
+            forms.append(QString{});
+        } else {
+            forms.last() += c;
+        }
+    }
+    for (QString& form : forms)
+        form += mask.mid(i);
+    return forms;
+}
+
+qsizetype placeCount(const ParsedMask& parsed)
+{
+    return std::count(parsed.places.cbegin(), parsed.places.cend(), QChar());
+}
+
+} // namespace
+
 QString applyEditMask(const QString& mask, const QString& value)
 {
-    const ParsedMask parsed = parseMask(mask);
+    // A value takes the first form with room for it: ten digits of a phone, or eleven.
+    const QStringList forms = maskForms(mask);
+    ParsedMask parsed = parseMask(forms.first());
+    for (qsizetype f = 1; f < forms.size() && !parsed.savesLiterals && placeCount(parsed) < value.size(); ++f)
+        parsed = parseMask(forms.at(f));
     if (parsed.savesLiterals)
         return value;
     QString result;

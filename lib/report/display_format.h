@@ -17,7 +17,9 @@ QString defaultDisplayText(const QVariant& value);
 
 // An edit mask in the common notation ("!\(99\) 0009-0000;0; "): inserts the mask's literal characters
 // into a value stored without them. "!" fills the value in from the right, so a short value leaves
-// blanks at the start. A mask that stores its literals (";1") leaves the value as it is.
+// blanks at the start. A mask that stores its literals (";1") leaves the value as it is. A pattern with
+// a longer form after a bar ("!\(99\) 0009-0000|!\(99\) 00000-0000;0; ") lays a value out in the first
+// form with room for it: a phone number of ten digits, or of eleven.
 QString applyEditMask(const QString& mask, const QString& value);
 
 // A number pattern such as "(##) ####-####": when the value reads as a whole number, its digits fill the

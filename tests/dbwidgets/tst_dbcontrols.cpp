@@ -45,6 +45,8 @@ private slots:
     void pasteCutToTheFieldIsTold();
     void maskedBoxStoresDigitsAndKeepsFocusOnHalfTypedPhone();
     void dateThatCannotBeReadKeepsTheFocus();
+    void dateIsTypedAsInEveryDateBox_data();
+    void dateIsTypedAsInEveryDateBox();
     void dropDownListWritesThroughEntryText();
     void lookupComboListsInRowOrderAndWritesKey();
     void controlsFollowTheDataSourceAndRequiredFieldFocus();
@@ -159,6 +161,7 @@ void TestDbControls::dateThatCannotBeReadKeepsTheFocus()
     QVERIFY(w.showActive());
     born->setFocus();
     QTRY_VERIFY(born->hasFocus());
+    born->selectAll();
     QTest::keyClicks(born, "31/02/2008");
     w.elsewhere->setFocus(Qt::TabFocusReason);
     QCOMPARE((*m_prompts)->errors.size(), 1);
@@ -170,6 +173,42 @@ void TestDbControls::dateThatCannotBeReadKeepsTheFocus()
     QCOMPARE((*m_prompts)->errors.size(), 1);
     QCOMPARE(m_fx.people().fieldByName("BORN")->asDate(), QDate(2008, 2, 29));
     QCOMPARE(born->text(), QStringLiteral("29/02/2008"));
+}
+
+void TestDbControls::dateIsTypedAsInEveryDateBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date"); // invalid: refused
+    QTest::newRow("digits alone") << "12032018" << QDate(2018, 3, 12);
+    QTest::newRow("with its separators") << "12/03/2018" << QDate(2018, 3, 12);
+    QTest::newRow("two-digit year up to 30: 2000s") << "120330" << QDate(2030, 3, 12);
+    QTest::newRow("two-digit year above 30: 1900s") << "120331" << QDate(1931, 3, 12);
+    QTest::newRow("no such day") << "30022018" << QDate();
+}
+
+void TestDbControls::dateIsTypedAsInEveryDateBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    Window w;
+    auto* born = w.add(new dbw::DBEdit(&m_fx.source(), "BORN"));
+    m_fx.people().open();
+    QVERIFY(w.showActive());
+    born->setFocus();
+    QTRY_VERIFY(born->hasFocus());
+    born->selectAll();
+    QTest::keyClick(born, Qt::Key_Backspace);
+    born->setCursorPosition(0);
+    QTest::keyClicks(born, typed);
+    w.elsewhere->setFocus(Qt::TabFocusReason);
+    if (date.isValid()) {
+        QVERIFY2((*m_prompts)->errors.isEmpty(), qPrintable((*m_prompts)->errors.join('|')));
+        QCOMPARE(m_fx.people().fieldByName("BORN")->asDate(), date);
+        QCOMPARE(born->displayText(), date.toString("dd/MM/yyyy"));
+    } else {
+        QCOMPARE((*m_prompts)->errors.size(), 1);
+        QTRY_VERIFY(born->hasFocus());
+    }
 }
 
 void TestDbControls::dropDownListWritesThroughEntryText()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,6 +31,9 @@ private slots:
     void ctrlDeleteAsksFirst_data();
     void ctrlDeleteAsksFirst();
     void untouchedNewRowIsDroppedWhenTheFocusLeaves();
+    void columnsFitTheGridAndANewRowStartsAtItsFirstCell();
+    void typingOnACellListPicksByAllThatWasTyped_data();
+    void typingOnACellListPicksByAllThatWasTyped();
 
 private:
     QRect cellRect(const dbw::DBGrid& grid, int row, int column) const
@@ -300,6 +304,90 @@ void TestDbGrid::untouchedNewRowIsDroppedWhenTheFocusLeaves()
     elsewhere->setFocus(Qt::TabFocusReason);
     QCOMPARE(people.state(), State::Insert); // a touched row stays for the dataset's own rules
     QCOMPARE(people.rowCount(), 4);
+}
+
+void TestDbGrid::columnsFitTheGridAndANewRowStartsAtItsFirstCell()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new dbw::DBGrid(&m_fx.source());
+    layout->addWidget(grid);
+    window.resize(900, 200);
+    m_fx.people().open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QAbstractItemModel* model = grid->model();
+    QList<int> wide;
+    for (int c = 0; c < model->columnCount(); ++c)
+        wide << grid->columnWidth(c);
+
+    // Narrower than the columns want: the widest give way, the narrow ones keep their width.
+    window.resize(360, 200);
+    QTRY_VERIFY(grid->viewport()->width() < 360);
+    int total = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    QVERIFY2(total <= grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(total).arg(grid->viewport()->width())));
+    QCOMPARE(grid->columnWidth(2), wide[2]); // STATUS, one character
+    QVERIFY(grid->columnWidth(0) < wide[0]);
+
+    // On the last column, a new row: its first cell, nothing scrolled away.
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, model->columnCount() - 1));
+    m_fx.people().append();
+    QCOMPARE(grid->currentIndex().row(), m_fx.people().currentRow());
+    QCOMPARE(grid->currentIndex().column(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+}
+
+void TestDbGrid::typingOnACellListPicksByAllThatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("Ar") << "Ar"
+                        << "Areia";
+    QTest::newRow("An") << "An"
+                        << "Animais";
+    QTest::newRow("p") << "p"
+                       << "parent";
+}
+
+void TestDbGrid::typingOnACellListPicksByAllThatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    m_fx.addKind(3, "Animais");
+    m_fx.addKind(4, "Areia");
+    dbw::DBGrid grid(&m_fx.source());
+    ds::DataSet& people = m_fx.people();
+    people.open();
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    const QModelIndex kindCell = grid.model()->index(2, 3); // Caio, no kind yet
+    grid.setFocus();
+    grid.setCurrentIndex(kindCell);
+    grid.edit(kindCell);
+    auto* combo = grid.viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    combo->setFocus();
+    QTest::keyClicks(combo, typed);
+    QCOMPARE(combo->currentText(), chosen);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QTRY_COMPARE(kindCell.data().toString(), chosen);
+
+    // A birth date cell takes digits alone, as every date box does.
+    const QModelIndex bornCell = grid.model()->index(2, 4);
+    grid.setCurrentIndex(bornCell);
+    grid.edit(bornCell);
+    auto* edit = grid.viewport()->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "05062015");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(people.fieldByName("BORN")->asDate(), QDate(2015, 6, 5));
+    QVERIFY((*m_prompts)->errors.isEmpty());
 }
 
 QTEST_MAIN(TestDbGrid)

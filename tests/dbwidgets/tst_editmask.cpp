@@ -13,6 +13,8 @@ namespace {
 const QString kPhone = QStringLiteral("!\\(99\\)0009-0000;0; ");
 const QString kState = QStringLiteral(">ll;0; ");
 const QString kPostalCode = QStringLiteral("00\\.000\\-999;0; ");
+// Ten digits, or eleven in the longer form.
+const QString kPhones = QStringLiteral("!\\(99\\) 0009-0000|!\\(99\\) 00000-0000;0; ");
 
 class DerivedMaskError : public dbw::InputMaskError
 {
@@ -37,6 +39,8 @@ private slots:
     void lineEditMask();
     void errorDisplayText();
     void plainLineEditTypesStoresAndChecksOnLeave();
+    void phoneGrowsToElevenDigits_data();
+    void phoneGrowsToElevenDigits();
 };
 
 void TestEditMask::shownText_data()
@@ -56,6 +60,14 @@ void TestEditMask::shownText_data()
                                                       << "(11)3456-7890";
     QTest::newRow("phone, blank inside kept") << kPhone << "11345 7890"
                                               << "(11)345 -7890";
+    QTest::newRow("phone of two forms, ten digits") << kPhones << "1933334444"
+                                                    << "(19) 3333-4444";
+    QTest::newRow("phone of two forms, eleven digits") << kPhones << "19991112222"
+                                                       << "(19) 99111-2222";
+    QTest::newRow("phone of two forms, no area code") << kPhones << "33334444"
+                                                      << "(  ) 3333-4444";
+    QTest::newRow("phone of two forms, blank inside") << kPhones << "11345 7890"
+                                                      << "(11) 345 -7890";
     QTest::newRow("state, upper case") << kState << "sp"
                                        << "SP";
     QTest::newRow("state, one letter: blank on the right") << kState << "S"
@@ -79,7 +91,8 @@ void TestEditMask::shownText()
     QFETCH(QString, mask);
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    QCOMPARE(EditMask(mask).shownText(stored), shown);
+    const EditMask m(mask);
+    QCOMPARE(m.formFor(stored).shownText(stored), shown);
 }
 
 void TestEditMask::storedText_data()
@@ -203,6 +216,65 @@ void TestEditMask::plainLineEditTypesStoresAndChecksOnLeave()
     QCOMPARE(errors, QStringList{"Invalid input. Press ESC to cancel changes."});
     QTRY_VERIFY(phone->hasFocus());
     QCOMPARE(phone->displayText(), QStringLiteral("(11)34  -    "));
+}
+
+void TestEditMask::phoneGrowsToElevenDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ten digits") << "1933334444"
+                                << "(19) 3333-4444"
+                                << "1933334444" << true;
+    QTest::newRow("eleven digits") << "19991112222"
+                                   << "(19) 99111-2222"
+                                   << "19991112222" << true;
+    QTest::newRow("a twelfth is refused") << "199911122223"
+                                          << "(19) 99111-2222"
+                                          << "19991112222" << true;
+    QTest::newRow("letters are not digits") << "1933334444x"
+                                            << "(19) 3333-4444"
+                                            << "1933334444" << true;
+    QTest::newRow("nine digits: the last place empty") << "193333444"
+                                                       << "(19) 3333-444 "
+                                                       << "193333444" << false;
+}
+
+void TestEditMask::phoneGrowsToElevenDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(bool, accepted);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* phone = new QLineEdit;
+    layout->addWidget(phone);
+    auto* mask = new dbw::MaskedEditBehaviour(phone);
+    mask->setEditMask(kPhones);
+    mask->setStoredText(QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    phone->setFocus();
+    phone->setCursorPosition(0);
+    QTest::keyClicks(phone, typed);
+    QCOMPARE(phone->displayText(), shown);
+    QCOMPARE(mask->storedText(), stored);
+    QCOMPARE(mask->isModified(), true);
+    bool valid = true;
+    try {
+        mask->validate();
+    } catch (const dbw::InputMaskError&) {
+        valid = false;
+    }
+    QCOMPARE(valid, accepted);
+    // A stored value shows in the form that holds it.
+    if (accepted) {
+        mask->setStoredText(QString());
+        mask->setStoredText(stored);
+        QCOMPARE(phone->displayText(), shown);
+    }
 }
 
 QTEST_MAIN(TestEditMask)

@@ -121,6 +121,7 @@ private slots:
     void passwordOnNoCommandLineAndInNoOtherEnvironment();
     void offerAtStart_data();
     void offerAtStart();
+    void offerOnlyWhenThereIsSomethingToLose();
 
 private:
     QTemporaryDir m_home;
@@ -654,6 +655,51 @@ void TestBackup::offerAtStart()
     QCOMPARE(m_prompts->questions, question.isEmpty() ? QStringList() : QStringList{question});
     // Yes leads to the save dialog (cancelled here).
     QCOMPARE(m_prompts->shown.contains(QStringLiteral("Backup")), !question.isEmpty());
+}
+
+void TestBackup::offerOnlyWhenThereIsSomethingToLose()
+{
+    maint::BackupSettings settings;
+    settings.setOfferAfterDays(7);
+    const QString never = QStringLiteral("No verified backup has been made yet. Make a backup now?");
+    const auto offered = [this] {
+        m_prompts->questions.clear();
+        m_commands->offerBackupIfDue();
+        return !m_prompts->questions.isEmpty();
+    };
+
+    // A new, empty database: nothing to lose.
+    direct.execute("DELETE FROM CONSULTA");
+    direct.execute("DELETE FROM PACIENTE");
+    QVERIFY(!offered());
+
+    // A patient: offered; declined, not again that day, again the next.
+    addPatient(5, QStringLiteral("Davi"));
+    m_prompts->answers = {false};
+    QVERIFY(offered());
+    QCOMPARE(m_prompts->questions, QStringList{never});
+    QVERIFY(!offered());
+    dm->setClock([] { return kNow.addDays(1); });
+    m_prompts->answers = {false};
+    QVERIFY(offered());
+
+    // A verified backup, then ten days without a change: nothing new to lose.
+    dm->setClock([] { return kNow; });
+    makeBackup();
+    QCOMPARE(settings.lastVerified(), kNow.date());
+    dm->setClock([] { return kNow.addDays(10); });
+    QVERIFY(!offered());
+    // A change of one field since the backup is something to lose.
+    direct.execute("UPDATE PACIENTE SET NOME = 'Davi Souza' WHERE ID = 5");
+    m_prompts->answers = {false};
+    QVERIFY(offered());
+    QCOMPARE(
+        m_prompts->questions,
+        QStringList{QStringLiteral("The last verified backup was made on 10/03/2026. Make a backup now?")});
+    // Switched off: never.
+    dm->setClock([] { return kNow.addDays(11); });
+    settings.setOfferAfterDays(0);
+    QVERIFY(!offered());
 }
 
 QTEST_MAIN(TestBackup)

@@ -62,6 +62,13 @@ void DisplayFormatTest::editMask_data()
                                                               << "(  ) 3456-7890";
     QTest::newRow("phone, empty") << phone << ""
                                   << "";
+    const QString phones = R"(!\(99\) 0009-0000|!\(99\) 00000-0000;0; )";
+    QTest::newRow("phone of two forms, ten digits") << phones << "1933334444"
+                                                    << "(19) 3333-4444";
+    QTest::newRow("phone of two forms, eleven digits") << phones << "19991112222"
+                                                       << "(19) 99111-2222";
+    QTest::newRow("phone of two forms, no area code") << phones << "33334444"
+                                                      << "(  ) 3333-4444";
     QTest::newRow("postal code, filled from the left") << R"(00\.000\-999;0; )"
                                                        << "13010"
                                                        << "13.010-   ";

@@ -137,7 +137,7 @@ void ReportTemplatesTest::recordSheetPlacesEveryText_data()
         {"PHONE", 0, 30, 84, 38},
         {"(11) 3456-7890", 0, 75.5, 84, 55},
         {"PHONE (2)", 0, 30, 90, 38},
-        {"(112) 3456-7890", 0, 75.5, 90, 55},
+        {"(11) 23456-7890", 0, 75.5, 90, 55}, // a mobile number of eleven digits
         {"ADDRESS", 0, 30, 96, 38},
         {"Rua das Flores, 120", 0, 75.5, 96, 114},
         {"NEIGHBOURHOOD", 0, 30, 102, 40},

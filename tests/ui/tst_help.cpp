@@ -64,6 +64,7 @@ private slots:
     void topicsLinkOnlyToTopicsThatExist();
     void f1OpensTheTopicOfTheFocusedPart_data();
     void f1OpensTheTopicOfTheFocusedPart();
+    void topicListMarksTheShownTopic();
     void contextFollowsTheFocus();
     void menus();
     void exitClosesTheHelpWindow();
@@ -183,6 +184,35 @@ void TestHelp::f1OpensTheTopicOfTheFocusedPart()
     target->setFocus();
     QTest::keyClick(target, Qt::Key_F1);
     QCOMPARE(shownTopic(w.helpRouter()), topic);
+}
+
+void TestHelp::topicListMarksTheShownTopic()
+{
+    TfrmTarn& w = window();
+    THelpRouter& help = w.helpRouter();
+    for (int tab : {2, 3, 0}) {
+        w.selectTab(tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_F1);
+        THelpViewer* viewer = help.viewer();
+        QVERIFY(viewer);
+        const QString topic = shownTopic(help);
+        QVERIFY(!topic.isEmpty() && topic != QLatin1String("index.html"));
+        QVERIFY(viewer->lstContents->currentItem());
+        QCOMPARE(viewer->lstContents->currentItem()->data(Qt::UserRole).toString(), topic);
+        // The list taking the focus keeps the topic shown: the first F1 of a run does not end on the
+        // contents.
+        QApplication::setActiveWindow(viewer);
+        viewer->lstContents->setFocus();
+        QCOMPARE(shownTopic(help), topic);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    // The help window opened over the middle of the program's window.
+    const QPoint offset = help.viewer()->frameGeometry().center() - w.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() < 40,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestHelp::contextFollowsTheFocus()

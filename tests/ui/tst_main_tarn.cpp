@@ -15,6 +15,7 @@
 #include "ui/urlopener.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,18 @@
 #include <QToolBar>
 
 #include <memory>
+
+namespace {
+
+// The pointer rests on `control`: the tool-tip is about to show.
+void showToolTip(QWidget* control)
+{
+    const QPoint at = control->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &event);
+}
+
+} // namespace
 
 // The main window and its patient page over a real database.
 class TestMainWindow : public QObject, public DataModuleFixture
@@ -223,7 +236,10 @@ void TestMainWindow::patientSavedFromThePage()
     w.DataSetInsert1->trigger();
     QCOMPARE(dm->qryPaciente.state(), ds::DataSet::State::Insert);
     QTest::keyClicks(p->DBEdit2, "Davi Souza");
-    QTest::keyClicks(p->DBEdit3, "05/04/2016");
+    // The date boxes take digits alone, as every date box does.
+    p->DBEdit3->setFocus();
+    QTest::keyClicks(p->DBEdit3, "05042016");
+    p->DBEdit4->setFocus();
     QTest::keyClicks(p->DBEdit4, "01/03/2026");
     p->DBComboBox1->setFocus();
     p->DBComboBox1->setCurrentIndex(2);
@@ -254,7 +270,7 @@ void TestMainWindow::halfTypedPhoneIsInvalidInput()
     p->DBEdit7->setFocus();
     QTest::keyClick(p->DBEdit7, Qt::Key_Home);
     QTest::keyClicks(p->DBEdit7, "113");
-    QCOMPARE(p->DBEdit7->displayText(), "(11)3   -    ");
+    QCOMPARE(p->DBEdit7->displayText(), "(11) 3   -    ");
     p->DBEdit8->setFocus();
     QCOMPARE(prompter().shown, QStringList{"Invalid input. Press ESC to cancel changes."});
     QTRY_VERIFY(p->DBEdit7->hasFocus());
@@ -300,17 +316,17 @@ void TestMainWindow::dateToolTips()
     dm->setClock([] { return QDateTime(QDate(2008, 8, 1), QTime(10, 0)); });
     TfrmTarn& w = window();
     TPageCadastro* p = w.registrationPage();
-    w.ApplicationEvents1Hint();
+    showToolTip(p->DBEdit3);
     QCOMPARE(p->DBEdit3->toolTip(), "Current Age: 8 years and 4 months");
     QCOMPARE(p->DBEdit4->toolTip(),
              "Register Age: 6 years and 2 months\nRegistration Time: 2 years and 2 months");
     QCOMPARE(p->DBEdit5->toolTip(), "");
     dm->qryPaciente.fieldByName("SAIDA")->setValue(QDate(2008, 1, 1));
-    w.ApplicationEvents1Hint();
+    showToolTip(p->DBEdit3);
     QCOMPARE(p->DBEdit5->toolTip(), "Exit time: 0 years and 7 months\nwith 7 years and 9 months");
     dm->qryPaciente.cancel();
     dm->Disconnect(); // nothing changes while disconnected
-    w.ApplicationEvents1Hint();
+    showToolTip(p->DBEdit3);
     QCOMPARE(p->DBEdit5->toolTip(), "Exit time: 0 years and 7 months\nwith 7 years and 9 months");
 }
 

@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QList>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <memory>
@@ -36,6 +39,12 @@ private slots:
     void parentCreatedByTyping();
     void navigatorFollowsTheFocusedParent_data();
     void navigatorFollowsTheFocusedParent();
+    void saveStoresEveryRecordOfThePage();
+    void phonesTakeMobileNumbers_data();
+    void phonesTakeMobileNumbers();
+    void cancelAsksWhichRecordToDiscard_data();
+    void cancelAsksWhichRecordToDiscard();
+    void notesShowAgainAfterARefusedSave();
     void siblingsSortedAndBlankRowDropped();
     void sessionInsertedTodayAndNow();
     void toyAddedToANewSessionSavesItFirst();
@@ -44,6 +53,7 @@ private slots:
     void guidanceKindKeptAcrossPatientsAndCarriedByInsert();
     void guidanceKindsReadAgain();
     void caseHistoryReadAfreshAtEachShowing();
+    void printButtonsFollowTheReportsMenu_data();
     void printButtonsFollowTheReportsMenu();
     void everyControlIsNamedByItsCaption();
     void textFromAssistiveTechnologyIsSaved_data();
@@ -92,6 +102,7 @@ void TestPages::parentCreatedByTyping()
     p->DBEdit6->setFocus();
     QTest::keyClicks(p->DBEdit6, "Jorge");
     QCOMPARE(dm->qryPai.state(), ds::DataSet::State::Insert);
+    p->DBEdit13->setFocus();
     QTest::keyClicks(p->DBEdit13, "01/02/1980");
     window().DataSetPost1->trigger();
     QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
@@ -139,6 +150,149 @@ void TestPages::navigatorFollowsTheFocusedParent()
     QCOMPARE(w.navigatorSource(), &dm->dsPai);
 }
 
+// The marks beside the family page's captions that read "not saved".
+static QStringList pendingMarks(QWidget* page)
+{
+    QStringList shown;
+    for (QLabel* mark : page->findChildren<QLabel*>("pendingMark"))
+        if (mark->isVisibleTo(page))
+            shown << mark->parentWidget()->findChild<QLabel*>()->text();
+    shown.removeAll("not saved");
+    shown.sort();
+    return shown;
+}
+
+void TestPages::saveStoresEveryRecordOfThePage()
+{
+    auto* p = show<TPageFamilia>(1);
+    TfrmTarn& w = window();
+    QCOMPARE(pendingMarks(p), QStringList());
+    p->DBEdit6->setFocus();
+    QTest::keyClicks(p->DBEdit6, "Jorge");
+    p->DBEdit15->setFocus();
+    QTest::keyClicks(p->DBEdit15, "Maria");
+    QCOMPARE(w.navigatorSource(), &dm->dsMae);
+    // The father waits too, and says so.
+    QCOMPARE(pendingMarks(p), (QStringList{"FATHER", "MOTHER"}));
+    QVERIFY(w.DataSetPost1->isEnabled());
+    QTest::keyClick(p->DBEdit15, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS WHERE PACIENTE = 315 AND TIPO = 'P' AND NOME = 'Jorge'"), 1);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS WHERE PACIENTE = 315 AND TIPO = 'M' AND NOME = 'Maria'"), 1);
+    QCOMPARE(pendingMarks(p), QStringList());
+    QVERIFY(!w.DataSetPost1->isEnabled());
+    QVERIFY(!w.DataSetCancel1->isEnabled());
+
+    // A record refused stops the save there and stays marked; the ones before it are saved.
+    p->DBEdit14->setFocus();
+    QTest::keyClicks(p->DBEdit14, "Pedreiro");
+    p->DBEdit15->setFocus();
+    p->DBEdit15->selectAll();
+    QTest::keyClick(p->DBEdit15, Qt::Key_Backspace);
+    p->DBEdit18->setFocus();
+    w.DataSetPost1->trigger();
+    QCOMPARE(prompter().errors.size(), 1);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS WHERE PROFISSAO = 'Pedreiro'"), 1);
+    QCOMPARE(pendingMarks(p), QStringList{"MOTHER"});
+    QVERIFY(w.DataSetPost1->isEnabled());
+}
+
+void TestPages::phonesTakeMobileNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("mobile, eleven digits") << "19991112222"
+                                           << "(19) 99111-2222"
+                                           << "19991112222";
+    QTest::newRow("ten digits") << "1933334444"
+                                << "(19) 3333-4444"
+                                << "1933334444";
+}
+
+void TestPages::phonesTakeMobileNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    direct.execute("INSERT INTO PAIS (PACIENTE, TIPO, NOME) VALUES (315, 'M', 'Maria')");
+    auto* p = show<TPageFamilia>(1);
+    p->DBEdit31->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(p->DBEdit31, typed);
+    QCOMPARE(p->DBEdit31->displayText(), shown);
+    p->DBEdit15->setFocus(Qt::TabFocusReason);
+    window().DataSetPost1->trigger();
+    QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
+    QCOMPARE(direct.select("SELECT FONE_CEL FROM PAIS WHERE TIPO = 'M'").rows.value(0).value(0).toString(),
+             stored);
+    // Read again from the database: the same number, in the same form.
+    dm->qryPaciente.last();
+    dm->qryPaciente.first();
+    QCOMPARE(p->DBEdit31->displayText(), shown);
+}
+
+void TestPages::cancelAsksWhichRecordToDiscard_data()
+{
+    QTest::addColumn<QList<bool>>("answers"); // discard the father?, the mother?
+    QTest::addColumn<QStringList>("left");    // still marked "not saved"
+    QTest::newRow("both") << QList<bool>{true, true} << QStringList();
+    QTest::newRow("only the mother") << QList<bool>{false, true} << QStringList{"FATHER"};
+    QTest::newRow("neither") << QList<bool>{false, false} << QStringList{"FATHER", "MOTHER"};
+}
+
+void TestPages::cancelAsksWhichRecordToDiscard()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, left);
+    auto* p = show<TPageFamilia>(1);
+    TfrmTarn& w = window();
+    p->DBEdit6->setFocus();
+    QTest::keyClicks(p->DBEdit6, "Jorge");
+    p->DBEdit15->setFocus();
+    QTest::keyClicks(p->DBEdit15, "Maria");
+    prompter().answers = answers;
+    w.DataSetCancel1->trigger();
+    QCOMPARE(prompter().questions,
+             (QStringList{"Discard the changes to the father?", "Discard the changes to the mother?"}));
+    QCOMPARE(pendingMarks(p), left);
+    QCOMPARE(w.DataSetCancel1->isEnabled(), !left.isEmpty());
+    // One record alone is discarded without a question.
+    if (left.size() == 1) {
+        prompter().questions.clear();
+        w.DataSetCancel1->trigger();
+        QCOMPARE(prompter().questions, QStringList());
+        QCOMPARE(pendingMarks(p), QStringList());
+    }
+    QCOMPARE(scalar("SELECT COUNT(*) FROM PAIS"), 0);
+}
+
+// A save refused for a toy already recorded leaves the session's notes on the screen, not the
+// placeholder.
+void TestPages::notesShowAgainAfterARefusedSave()
+{
+    direct.execute("INSERT INTO BRINQUEDO (ID, BRINQUEDO) VALUES (9, 'Bola')");
+    addSession(1, 315, QDate(2026, 1, 5), "brincou de bola");
+    direct.execute("INSERT INTO BRINQUEDO_NA_CONSULTA (BRINQUEDO, CONSULTA) VALUES (9, 1)");
+    auto* p = show<TPageConsultas>(2);
+    TfrmTarn& w = window();
+    dbw::DBMemo* memo = p->notesMemo();
+    QTRY_VERIFY_WITH_TIMEOUT(memo->isLoaded(), 3000);
+    w.DataSetInsert2->trigger(); // "New" in the toys grid's menu
+    dm->qryBrinquedoNaConsulta.fieldByName("BRINQUEDO")->setValue(9);
+    QTRY_VERIFY_WITH_TIMEOUT(memo->isLoaded(), 3000);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "!");
+    QCOMPARE(dm->qryConsulta.state(), ds::DataSet::State::Edit);
+    w.DataSetPost1->trigger();
+    QCOMPARE(prompter().errors, QStringList{"This toy is already recorded for this session."});
+    QCOMPARE(
+        scalar("SELECT COUNT(*) FROM CONSULTA WHERE CAST(OBSERVACOES AS VARCHAR(100)) = 'brincou de bola!'"),
+        1);
+    QTRY_VERIFY_WITH_TIMEOUT(memo->isLoaded(), 3000);
+    QCOMPARE(memo->toPlainText(), "brincou de bola!");
+}
+
 void TestPages::siblingsSortedAndBlankRowDropped()
 {
     direct.execute(
@@ -172,7 +326,7 @@ void TestPages::sessionInsertedTodayAndNow()
     QCOMPARE(w.navigatorSource(), &dm->dsConsulta);
     QCOMPARE(w.gridMenuSource(), &dm->dsBrinquedoNaConsulta);
     QCOMPARE(QApplication::focusWidget(), p->DBEdit19);
-    QVERIFY(p->DBEdit19->text().isEmpty());
+    QVERIFY(p->DBEdit19->text().remove('/').trimmed().isEmpty());
     w.DataSetInsert1->trigger();
     w.DataSetPost1->trigger();
     QVERIFY2(prompter().shown.isEmpty(), qPrintable(prompter().shown.join('|')));
@@ -332,24 +486,48 @@ void TestPages::caseHistoryReadAfreshAtEachShowing()
     QCOMPARE(scalar("SELECT COUNT(*) FROM HISTORICO WHERE ID = 3"), 0);
 }
 
+void TestPages::printButtonsFollowTheReportsMenu_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("report");
+    QTest::newRow("Registration") << 0 << int(PatientReport::GeneralData);
+    QTest::newRow("Sessions") << 2 << int(PatientReport::Session);
+    QTest::newRow("Revaluations") << 3 << int(PatientReport::Revaluations);
+    QTest::newRow("Recommendations") << 4 << int(PatientReport::Recommendations);
+    QTest::newRow("Guidelines") << 5 << int(PatientReport::Guidelines);
+    QTest::newRow("Case History") << 6 << int(PatientReport::CaseHistory);
+}
+
 void TestPages::printButtonsFollowTheReportsMenu()
 {
-    // Until the window has a Reports entry for them, the Print buttons are disabled, never fake.
-    const std::pair<int, PatientReport> pages[] = {{2, PatientReport::Session},
-                                                   {3, PatientReport::Revaluations},
-                                                   {4, PatientReport::Recommendations},
-                                                   {5, PatientReport::Guidelines},
-                                                   {6, PatientReport::CaseHistory}};
-    for (const auto& [tab, report] : pages) {
-        window().selectTab(tab);
-        const auto buttons = window().page(tab)->findChildren<QToolButton*>();
-        QToolButton* print = nullptr;
-        for (QToolButton* b : buttons)
-            if (b->accessibleName() == "Print")
-                print = b;
-        QVERIFY2(print, qPrintable(QString::number(tab)));
-        QCOMPARE(print->isEnabled(), window().reportEntry(report) != nullptr);
-    }
+    QFETCH(int, tab);
+    QFETCH(int, report);
+    window().selectTab(tab);
+    QToolButton* print = nullptr;
+    for (QToolButton* b : window().page(tab)->findChildren<QToolButton*>())
+        if (b->accessibleName() == "Print")
+            print = b;
+    QVERIFY(print);
+    QVERIFY(print->isVisible());
+    // The button's row: the top one, at the page's right end.
+    const QRect at(print->mapTo(window().page(tab), QPoint(0, 0)), print->size());
+    QVERIFY2(window().page(tab)->width() - at.right() < 20, qPrintable(QString::number(at.right())));
+    QVERIFY2(at.top() < 40, qPrintable(QString::number(at.top())));
+
+    QAction* entry = window().reportEntry(PatientReport(report));
+    QVERIFY(entry);
+    // The entry alone runs the report: here it only counts the clicks.
+    QObject::disconnect(entry, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy triggered(entry, &QAction::triggered);
+    QVERIFY(print->isEnabled());
+    entry->setEnabled(false);
+    QVERIFY(!print->isEnabled());
+    print->click();
+    QCOMPARE(triggered.count(), 0);
+    entry->setEnabled(true);
+    QVERIFY(print->isEnabled());
+    print->click();
+    QCOMPARE(triggered.count(), 1);
 }
 
 void TestPages::everyControlIsNamedByItsCaption()

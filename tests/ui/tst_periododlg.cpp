@@ -158,6 +158,7 @@ void TestPeriodoDlg::closeCheck()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     TPeriodo period{day(2001, 1, 1), day(2001, 2, 1)};
+    QString typedAfterMessage;
     whenDialogOpens([&](TfrmPeriodo& dialog) {
         dialog.dtInicio->SetValue(start);
         dialog.dtFim->SetValue(end);
@@ -166,12 +167,20 @@ void TestPeriodoDlg::closeCheck()
         if (!closes) {
             QCOMPARE(dialog.isVisible(), true);
             QCOMPARE(dialog.focusWidget()->objectName(), focus);
+            if (!message.isEmpty()) {
+                // After the message the digits typed next go in from the box's first place.
+                auto* box = qobject_cast<TDateEntryEdit*>(dialog.focusWidget());
+                QTest::keyClicks(box, "15032008");
+                typedAfterMessage = box->displayText();
+            }
             dialog.btnCancel->click();
         }
     });
     QCOMPARE(SelectPeriod(period, QString()), closes);
     QVERIFY(m_dialogSeen);
     QCOMPARE(m_prompts->errors, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(typedAfterMessage, QString("15/03/2008"));
     if (closes)
         QCOMPARE(period, (TPeriodo{start, end}));
     else

@@ -34,6 +34,7 @@ private slots:
     void contactsComeFromTheSettings();
     void closesWithOkOrEnterButNotEscape();
     void linksTakeTheFocusAndOpenWithEnter();
+    void enterAfterAClickedLinkPressesOk();
 
 private:
     QStringList m_opened;
@@ -236,6 +237,25 @@ void TestSobre::linksTakeTheFocusAndOpenWithEnter()
     QVERIFY(m_opened[0].startsWith("mailto:"));
     QVERIFY(box.isVisible());
     QCOMPARE(box.HyperLink2->palette().color(QPalette::WindowText), linkColour(true));
+}
+
+// A click on a link opens it and leaves the focus on OK: Enter then closes the box, not the link again.
+void TestSobre::enterAfterAClickedLinkPressesOk()
+{
+    TfrmSobre box;
+    QWidget* focusAfterClick = nullptr;
+    QTimer::singleShot(0, &box, [&] {
+        QApplication::setActiveWindow(&box);
+        QTest::qWaitForWindowActive(&box);
+        QTest::mouseClick(box.HyperLink1, Qt::LeftButton);
+        focusAfterClick = QApplication::focusWidget();
+        QTest::keyClick(focusAfterClick ? focusAfterClick : &box, Qt::Key_Return);
+        if (box.isVisible())
+            box.reject();
+    });
+    QCOMPARE(box.exec(), int(QDialog::Accepted));
+    QCOMPARE(focusAfterClick, static_cast<QWidget*>(box.Button1));
+    QCOMPARE(m_opened.size(), 1);
 }
 
 QTEST_MAIN(TestSobre)
