@@ -246,7 +246,7 @@ void TestSobre::enterAfterAClickedLinkPressesOk()
     QWidget* focusAfterClick = nullptr;
     QTimer::singleShot(0, &box, [&] {
         QApplication::setActiveWindow(&box);
-        QTest::qWaitForWindowActive(&box);
+        (void)QTest::qWaitForWindowActive(&box);
         QTest::mouseClick(box.HyperLink1, Qt::LeftButton);
         focusAfterClick = QApplication::focusWidget();
         QTest::keyClick(focusAfterClick ? focusAfterClick : &box, Qt::Key_Return);
