@@ -12,6 +12,9 @@
 #include "ui/main_tarn.h"
 #include "ui/sobre.h"
 #include "ui/terminationwatcher.h"
+#include "vault/backupcommand.h"
+#include "vault/passphrase.h"
+#include "vault/passphrasedialog.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -42,6 +45,19 @@ int runReportCommand(const QStringList& arguments, char* program)
     return reportcommand::run(arguments, out, err);
 }
 
+// `ludora --backup` and `--verify-backup`: no window, no screen; one line and an exit code on failure.
+int runBackupCommand(const QStringList& arguments, char* program)
+{
+    nameApplication();
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUDORA_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return backupcommand::run(arguments, out, err);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +66,8 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (backupcommand::wanted(arguments))
+        return runBackupCommand(arguments, argv[0]);
     if (reportcommand::wanted(arguments))
         return runReportCommand(arguments, argv[0]);
 
@@ -61,6 +79,7 @@ int main(int argc, char** argv)
 
     Tdm dm;
     dm.loginSettings().setAskPassword(TfrmLogin::ask);
+    vault::passphrases().setAsk(TPassphrasePrompt::ask);
     dm.loginSettings().preload();
     // A restore that a close or a kill interrupted is finished before anything opens the data.
     if (!TBackupCommands::FinishInterruptedRestore(dm, nullptr,

@@ -197,6 +197,7 @@ public:
     void setNotesRefresh(NotesRefresh* notes) { m_notes = notes; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     QDate today() const { return m_clock().date(); }
+    QDateTime now() const { return m_clock(); }
 
     // Every patient's name in the patient dataset's order, read without moving; a pending edit of the
     // current patient is ended first, as any move would.

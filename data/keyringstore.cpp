@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString kKeyringService = QStringLiteral("Ludora database");
-
 // Runs a keyring job to its end. The keyring answers asynchronously; while it does, only its own
 // answer is taken in, not the user's clicks or keys.
 void runJob(QKeychain::Job& job)
@@ -22,9 +20,11 @@ void runJob(QKeychain::Job& job)
 class Keyring : public SecretStore
 {
 public:
+    explicit Keyring(QString service) : m_service(std::move(service)) {}
+
     std::optional<QString> read(const QString& key) override
     {
-        QKeychain::ReadPasswordJob job(kKeyringService);
+        QKeychain::ReadPasswordJob job(m_service);
         job.setKey(key);
         runJob(job);
         if (job.error() != QKeychain::NoError)
@@ -34,7 +34,7 @@ public:
 
     bool write(const QString& key, const QString& secret, QString& error) override
     {
-        QKeychain::WritePasswordJob job(kKeyringService);
+        QKeychain::WritePasswordJob job(m_service);
         job.setKey(key);
         job.setTextData(secret);
         runJob(job);
@@ -43,11 +43,14 @@ public:
         error = job.errorString();
         return false;
     }
+
+private:
+    QString m_service;
 };
 
 } // namespace
 
-std::unique_ptr<SecretStore> systemKeyring()
+std::unique_ptr<SecretStore> systemKeyring(const QString& service)
 {
-    return std::make_unique<Keyring>();
+    return std::make_unique<Keyring>(service);
 }

@@ -16,5 +16,5 @@ public:
     virtual bool write(const QString& key, const QString& secret, QString& error) = 0;
 };
 
-// The desktop's keyring (Secret Service), under the service name "Ludora database".
-std::unique_ptr<SecretStore> systemKeyring();
+// The desktop's keyring (Secret Service), under the service name "Ludora database" unless named.
+std::unique_ptr<SecretStore> systemKeyring(const QString& service = QStringLiteral("Ludora database"));

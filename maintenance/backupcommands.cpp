@@ -7,6 +7,11 @@
 #include "maintenance/backupjob.h"
 #include "maintenance/gbakprogress.h"
 #include "maintenance/restorejob.h"
+#include "vault/backupfolderdialog.h"
+#include "vault/backupformat.h"
+#include "vault/nightlybackup.h"
+#include "vault/passphrase.h"
+#include "vault/passphrasedialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +22,9 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+const QString kNoPassphrase =
+    QStringLiteral("Backups are encrypted with the practice's backup passphrase, and this computer keeps "
+                   "none. If the practice has one already, type that one.\n\nSet the backup passphrase now?");
 
 // The busy cursor while the data are replaced; the normal one again however it ends.
 class BusyCursor
@@ -44,9 +52,19 @@ TBackupCommands::TBackupCommands(Tdm& dm, QWidget* window) : QObject(window), m_
     Salvar1->setObjectName(QStringLiteral("Salvar1"));
     Restaurar1 = new QAction(QStringLiteral("Restore..."), this);
     Restaurar1->setObjectName(QStringLiteral("Restaurar1"));
+    Passphrase1 = new QAction(QStringLiteral("Passphrase..."), this);
+    Passphrase1->setObjectName(QStringLiteral("Passphrase1"));
+    BackupFolder1 = new QAction(QStringLiteral("Backup folder..."), this);
+    BackupFolder1->setObjectName(QStringLiteral("BackupFolder1"));
     connect(Salvar1, &QAction::triggered, this, &TBackupCommands::Salvar1Click);
     connect(Restaurar1, &QAction::triggered, this, &TBackupCommands::Restaurar1Click);
+    connect(Passphrase1, &QAction::triggered, this, &TBackupCommands::Passphrase1Click);
+    connect(BackupFolder1, &QAction::triggered, this, &TBackupCommands::BackupFolder1Click);
     findTool = [] { return maint::findGbak(QCoreApplication::applicationDirPath()); };
+    askNewPassphrase = [this](bool changing) {
+        TPassphraseDialog dialog(changing, m_window);
+        return dialog.exec() == QDialog::Accepted ? dialog.passphrase() : QString();
+    };
 }
 
 QString TBackupCommands::tool() const
@@ -67,6 +85,73 @@ template <typename Step> auto TBackupCommands::runJob(maint::GbakJob& job, const
     });
     TGbakProgress progress(job, title, m_window);
     return step();
+}
+
+std::shared_ptr<vault::BackupKey> TBackupCommands::keyForBackup(const QString& why)
+{
+    if (std::shared_ptr<vault::BackupKey> key = vault::passphrases().practiceKey())
+        return key;
+    if (!prompts::yesNo(m_window, why, true))
+        return nullptr;
+    QString passphrase = askNewPassphrase ? askNewPassphrase(false) : QString();
+    if (passphrase.isEmpty())
+        return nullptr;
+    vault::passphrases().keep(passphrase);
+    vault::wipe(passphrase);
+    return vault::passphrases().practiceKey();
+}
+
+void TBackupCommands::Passphrase1Click()
+{
+    dbw::guarded(m_window, [this] {
+        const bool changing = vault::passphrases().practiceKey() != nullptr;
+        QString passphrase = askNewPassphrase ? askNewPassphrase(changing) : QString();
+        if (passphrase.isEmpty())
+            return;
+        vault::passphrases().keep(passphrase);
+        vault::wipe(passphrase);
+        prompts::message(m_window, QStringLiteral("The backup passphrase is set: the backups of this computer are "
+                                                  "encrypted with it from now on."));
+    });
+}
+
+void TBackupCommands::BackupFolder1Click()
+{
+    dbw::guarded(m_window, [this] {
+        TBackupFolderDialog dialog(m_window);
+        dialog.exec();
+    });
+}
+
+void TBackupCommands::BackupAtClose()
+{
+    if (m_closing || m_job || !m_dm.Connected() || !m_dm.session().administrator() || !m_settings.backupAtClose())
+        return;
+    const QString gbak = findTool ? findTool() : QString();
+    const std::shared_ptr<vault::BackupKey> key = vault::passphrases().practiceKey();
+    const QDateTime now = m_dm.now();
+    if (gbak.isEmpty() || !key) {
+        m_settings.setLastFailure(now, gbak.isEmpty()
+                                           ? maint::kGbakNotFound
+                                           : QStringLiteral("This computer keeps no backup passphrase (Tools, "
+                                                            "Backup, Passphrase...)."));
+        return;
+    }
+    try {
+        // Only the last person to close makes it, and only when there is something new to keep.
+        if (m_dm.OtherAttachments() > 0 || !m_settings.changedSinceLastVerified(m_dm.ReadDataState().fingerprint))
+            return;
+    } catch (const std::exception&) {
+        return; // the server cannot be asked now: the next close or the timer makes it
+    }
+    vault::NightlyBackup nightly(m_dm, gbak, key);
+    emit jobStarting(&nightly.job());
+    try {
+        runJob(nightly.job(), QStringLiteral("Backup at the end of the day"), [&] { return nightly.run(); });
+        emit statusChanged(statusText());
+    } catch (const std::exception& e) {
+        logWhileClosing(e); // recorded: the next start tells it
+    }
 }
 
 void TBackupCommands::closeSoon()
@@ -95,9 +180,13 @@ void TBackupCommands::Salvar1Click()
             !prompts::yesNo(m_window, QStringLiteral("The file exists. Override?")))
             return;
 
+        const std::shared_ptr<vault::BackupKey> key = keyForBackup(kNoPassphrase);
+        if (!key)
+            return;
+
         // The data as the backup will hold them; a change made while it is written counts as after it.
         const QString fingerprint = m_dm.ReadDataState().fingerprint;
-        maint::BackupJob job(m_dm, gbak);
+        maint::BackupJob job(m_dm, gbak, key);
         emit jobStarting(&job);
         maint::BackupOutcome outcome;
         try {
@@ -113,7 +202,7 @@ void TBackupCommands::Salvar1Click()
             return;
         }
         if (outcome.verified) {
-            m_settings.setLastVerified(m_dm.today(), fingerprint);
+            m_settings.setLastVerified(outcome.made, fingerprint);
             emit statusChanged(statusText());
         }
         if (m_closing)
@@ -145,13 +234,43 @@ void TBackupCommands::Restaurar1Click()
         if (!QFileInfo(file).isFile())
             throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(file));
 
-        maint::RestoreJob job(m_dm, gbak);
+        // The key that opens the backup, and the practice's, which encrypts the data kept aside first.
+        std::shared_ptr<vault::BackupKey> opening = vault::passphrases().practiceKey();
+        if (!opening && vault::kindOfFile(file) != vault::FileKind::Plain) {
+            opening = vault::passphrases().ask(
+                QStringLiteral("This backup is encrypted. Type the practice's backup passphrase:"), true);
+            if (!opening)
+                return;
+        }
+        std::shared_ptr<vault::BackupKey> practice = vault::passphrases().practiceKey();
+        if (!practice)
+            practice = opening ? opening
+                               : keyForBackup(QStringLiteral("The data as they are now are kept aside, encrypted, "
+                                                             "before a restore, and this computer keeps no "
+                                                             "backup passphrase.\n\nSet the backup passphrase now?"));
+        if (!practice)
+            return;
+
+        maint::RestoreJob job(m_dm, gbak, practice);
         emit jobStarting(&job);
         try {
             // The file is looked at first: only a backup proven whole is offered in place of the data,
             // with the day it was made.
-            const maint::ProvenBackup proven =
-                runJob(job, QStringLiteral("Restore"), [&] { return job.prove(file); });
+            maint::ProvenBackup proven;
+            try {
+                proven = runJob(job, QStringLiteral("Restore"), [&] { return job.prove(file, opening); });
+            } catch (const vault::Unreadable& e) {
+                // A backup made before the passphrase changed, or a passphrase mistyped: one more try.
+                if (!e.atStart() || m_closing)
+                    throw;
+                const std::shared_ptr<vault::BackupKey> other = vault::passphrases().ask(
+                    QStringLiteral("This backup does not open with that passphrase. Type the passphrase it "
+                                   "was made with:"),
+                    false);
+                if (!other)
+                    return;
+                proven = runJob(job, QStringLiteral("Restore"), [&] { return job.prove(file, other); });
+            }
             if (m_closing)
                 return;
             const QDateTime made = proven.made.isValid() ? proven.made : QFileInfo(file).lastModified();
@@ -204,7 +323,11 @@ bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const Q
             throw ds::Error(QStringLiteral("A restore of the data was interrupted, and gbak, which puts the "
                                            "data right, cannot be found. Install the Firebird server's "
                                            "tools (package firebird3.0-utils) and start Ludora again."));
-        maint::RestoreJob job(dm, gbak);
+        // The data kept aside are encrypted with the practice's passphrase.
+        const std::shared_ptr<vault::BackupKey> key = vault::passphrases().practiceKeyOrAsk(
+            QStringLiteral("A restore of the data was interrupted. Type the practice's backup passphrase to "
+                           "put the data right:"));
+        maint::RestoreJob job(dm, gbak, key);
         maint::InterruptedRestore found;
         {
             BusyCursor busy;
@@ -247,7 +370,18 @@ bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const Q
 
 void TBackupCommands::offerBackupIfDue()
 {
-    if (!m_dm.Connected() || m_settings.offerAfterDays() == 0)
+    if (!m_dm.Connected())
+        return;
+    const maint::BackupSettings::Failure failure = m_settings.lastFailure();
+    if (failure.at.isValid() && !failure.told) {
+        m_settings.setFailureTold();
+        prompts::message(m_window,
+                         QStringLiteral("The backup of %1 could not be made:\n%2\n\n%3")
+                             .arg(failure.at.toString(QStringLiteral("dd/MM/yyyy hh:mm")), failure.reason,
+                                  m_settings.lastVerifiedWords(m_dm.now())),
+                         prompts::Icon::Warning);
+    }
+    if (m_settings.offerAfterDays() == 0)
         return;
     Tdm::DataState data;
     try {

@@ -1,9 +1,15 @@
 #include "maintenance/backupjob.h"
 
+#include "vault/backupreader.h"
+#include "vault/backupwriter.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <optional>
 
 namespace maint {
 
@@ -31,17 +37,24 @@ QStringList differencesOf(const Tdm::RowCounts& data, const Tdm::RowCounts& copy
     return differences;
 }
 
-// gbak asks for the next volume when a file cannot take any more: the disk is full.
 QString failureDetail(const GbakResult& result)
 {
     if (result.succeeded())
-        return QStringLiteral("%1 wrote no file.").arg(kGbakName);
-    if (result.output.contains(QLatin1String("Done with volume")))
-        return QStringLiteral("The disk ran out of room for the backup.\n") + result.message();
+        return QStringLiteral("%1 wrote no backup.").arg(kGbakName);
     return result.message();
 }
 
 } // namespace
+
+QString programName()
+{
+    return QStringLiteral("Ludora %1").arg(QCoreApplication::applicationVersion());
+}
+
+BackupJob::BackupJob(Tdm& dm, QString gbak, std::shared_ptr<vault::BackupKey> key, QObject* parent)
+    : GbakJob(dm, std::move(gbak), parent), m_key(std::move(key))
+{
+}
 
 BackupOutcome BackupJob::run(const QString& chosen, bool verify)
 {
@@ -55,16 +68,35 @@ BackupOutcome BackupJob::run(const QString& chosen, bool verify)
         outcome.counts = m_dm.CountRows(); // as close as can be to the moment the tool reads the data
 
     const QString partial = temporaryBeside(target);
-    const GbakResult result =
-        runStage(QStringLiteral("Writing the backup"), backupArguments(user(), liveDatabase(), partial),
-                 QStringLiteral("writing data for table"));
-    const bool written = result.succeeded() && QFileInfo(partial).size() > 0;
+    outcome.file = target;
+    outcome.made = m_dm.now();
+    const QString failed = QStringLiteral("The backup could not be made. ") + keptText;
     try {
-        if (result.end == GbakResult::End::Cancelled)
-            throwCancelled(QStringLiteral("Backup cancelled. ") + keptText);
-        if (!written)
-            throw ds::Error(QStringLiteral("The backup could not be made. ") + keptText,
-                            failureDetail(result));
+        {
+            std::optional<vault::BackupWriter> writer;
+            try {
+                writer.emplace(partial, *m_key, vault::Metadata{outcome.made, programName()});
+            } catch (const ds::Error& e) {
+                throw ds::Error(failed, e.message() + QLatin1Char('\n') + e.detail());
+            }
+            qint64 received = 0;
+            GbakResult result;
+            try {
+                result = backUpInto(QStringLiteral("Writing the backup"), *writer, received);
+            } catch (const ds::Error& e) {
+                // The file could not take the backup (a full disk, a stick pulled out): the tool was stopped.
+                throw ds::Error(failed, e.message() + QLatin1Char('\n') + e.detail());
+            }
+            if (result.end == GbakResult::End::Cancelled)
+                throwCancelled(QStringLiteral("Backup cancelled. ") + keptText);
+            if (!result.succeeded() || received == 0)
+                throw ds::Error(failed, failureDetail(result));
+            try {
+                writer->finish();
+            } catch (const ds::Error& e) {
+                throw ds::Error(failed, e.message() + QLatin1Char('\n') + e.detail());
+            }
+        }
         if (verify)
             check(partial, outcome, keptText);
         replaceFile(partial, target);
@@ -78,7 +110,15 @@ BackupOutcome BackupJob::run(const QString& chosen, bool verify)
 void BackupJob::check(const QString& backup, BackupOutcome& outcome, const QString& keptText)
 {
     QString scratch;
-    const GbakResult result = restoreToScratch(QStringLiteral("Checking the backup"), backup, scratch);
+    GbakResult result;
+    try {
+        vault::BackupReader reader(backup);
+        reader.unlock(*m_key);
+        result = restoreToScratch(QStringLiteral("Checking the backup"), reader, scratch);
+    } catch (const ds::Error& e) {
+        throw ds::Error(QStringLiteral("The backup could not be read back, so it was not kept. ") + keptText,
+                        e.message() + QLatin1Char('\n') + e.detail());
+    }
     if (result.end == GbakResult::End::Cancelled)
         throwCancelled(QStringLiteral("Backup cancelled. ") + keptText);
     if (!result.succeeded())

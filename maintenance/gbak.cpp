@@ -4,13 +4,11 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +19,14 @@ namespace maint {
 
 const QString kGbakName = QStringLiteral("gbak");
 const QString kGbakNotFound = QStringLiteral("Gbak not found.");
+const QString kToolOutput = QStringLiteral("stdout");
+const QString kToolInput = QStringLiteral("stdin");
 
 namespace {
 
 const QString kFetchPassword = QStringLiteral("-fetch_password");
-const QString kStdin = QStringLiteral("stdin");
+// Input written ahead of the tool: enough to keep it busy, little enough to keep memory small.
+constexpr qint64 kInputAhead = 1024 * 1024;
 
 bool isProgram(const QString& path)
 {
@@ -34,7 +35,7 @@ bool isProgram(const QString& path)
 }
 
 // The child's environment: the program's own, without a login the user may have set for the server's
-// tools. The tool gets its user name on the command line and its password on its input.
+// tools. The tool gets its user name on the command line and its password through a pipe.
 QProcessEnvironment childEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,22 +57,6 @@ QByteArray passwordLine(const QString& password)
 
 } // namespace
 
-QDateTime backupMadeOn(const QString& file)
-{
-    // The tool's header holds the time of the backup as a C time text ("Wed Dec 16 21:45:30 2026"),
-    // within its first few hundred bytes.
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString head = QString::fromLatin1(f.read(1024));
-    static const QRegularExpression stamp(
-        QStringLiteral("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}"));
-    const QRegularExpressionMatch match = stamp.match(head);
-    if (!match.hasMatch())
-        return {};
-    return QLocale::c().toDateTime(match.captured().simplified(), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
-}
-
 QString findGbak(const QString& programFolder)
 {
     // Only where the program or the server's installation put it: the tool is handed the password.
@@ -88,8 +73,40 @@ namespace {
 
 QStringList gbakArguments(const QString& mode, const QString& user, const QString& from, const QString& to)
 {
-    return {mode, QStringLiteral("-v"), QStringLiteral("-user"), user, kFetchPassword, kStdin, from, to};
+    return {mode, QStringLiteral("-v"), QStringLiteral("-user"), user, from, to};
 }
+
+// A pipe that holds the password line, its writing end already closed: the tool reads it to its end
+// through /dev/fd/N. Both ends are closed on exec; the child opens its reading end for the tool alone.
+class PasswordPipe
+{
+public:
+    explicit PasswordPipe(const QByteArray& line)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_read = ends[0];
+        // A password line is far smaller than a pipe's buffer: it never blocks.
+        const bool whole = ::write(ends[1], line.constData(), std::size_t(line.size())) == line.size();
+        ::close(ends[1]);
+        if (!whole) {
+            ::close(m_read);
+            m_read = -1;
+        }
+    }
+    ~PasswordPipe()
+    {
+        if (m_read >= 0)
+            ::close(m_read);
+    }
+    PasswordPipe(const PasswordPipe&) = delete;
+    PasswordPipe& operator=(const PasswordPipe&) = delete;
+    int readEnd() const { return m_read; }
+
+private:
+    int m_read = -1;
+};
 
 } // namespace
 
@@ -98,14 +115,14 @@ QStringList backupArguments(const QString& user, const QString& database, const 
     return gbakArguments(QStringLiteral("-b"), user, database, file);
 }
 
-QStringList restoreArguments(const QString& user, const QString& file, const QString& database)
+QStringList restoreArguments(const QString& user, const QString& database)
 {
-    return gbakArguments(QStringLiteral("-c"), user, file, database);
+    return gbakArguments(QStringLiteral("-c"), user, kToolInput, database);
 }
 
-QStringList replaceArguments(const QString& user, const QString& file, const QString& database)
+QStringList replaceArguments(const QString& user, const QString& database)
 {
-    return gbakArguments(QStringLiteral("-rep"), user, file, database);
+    return gbakArguments(QStringLiteral("-rep"), user, kToolInput, database);
 }
 
 QString GbakResult::message() const
@@ -135,21 +152,35 @@ QString GbakResult::message() const
 
 GbakRun::GbakRun(QString tool, QObject* parent) : QObject(parent), m_tool(std::move(tool)) {}
 
-GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
+GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login, const GbakStreams& streams)
 {
     QProcess process;
     m_pending.clear();
     m_output.clear();
     m_cancelled = false;
-    process.setProgram(m_tool);
-    QStringList withRole = arguments;
+    m_inputEnded = false;
+    m_streamError = nullptr;
+    m_streams = &streams;
+    GbakResult result;
+
+    QByteArray password = passwordLine(login.password);
+    const PasswordPipe passwordPipe(password);
+    password.fill('\0');
+    if (passwordPipe.readEnd() < 0) {
+        result.startError = QStringLiteral("%1 could not be started: no pipe for its password.").arg(m_tool);
+        return result;
+    }
+    const int passwordFd = passwordPipe.readEnd();
+    QStringList switches{kFetchPassword, QStringLiteral("/dev/fd/%1").arg(passwordFd)};
     if (!login.role.isEmpty())
-        withRole = withRole.mid(0, 1) + QStringList{QStringLiteral("-role"), login.role} + withRole.mid(1);
-    process.setArguments(withRole);
+        switches = QStringList{QStringLiteral("-role"), login.role} + switches;
+    process.setProgram(m_tool);
+    process.setArguments(arguments.mid(0, 1) + switches + arguments.mid(1));
     process.setProcessEnvironment(childEnvironment());
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The backup on the output leaves the tool's words to its errors channel.
+    process.setProcessChannelMode(streams.output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, passwordFd] {
         // Files the tool writes (backups hold every child's file) are the user's alone. In a session of
         // its own, a Ctrl+C or a hang-up meant for the program does not reach the tool in the middle of
         // replacing the data: the program decides how it ends. Should the program itself be killed, the
@@ -159,38 +190,71 @@ GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
+        ::fcntl(passwordFd, F_SETFD, 0); // the tool's, and only the tool's
     });
-    connect(&process, &QProcess::readyReadStandardOutput, this, [this, &process] { readOutput(process); });
+    if (streams.output) {
+        connect(&process, &QProcess::readyReadStandardOutput, this, [this, &process] {
+            const QByteArray piece = process.readAllStandardOutput();
+            if (m_streamError || piece.isEmpty())
+                return;
+            try {
+                m_streams->output(piece);
+            } catch (...) {
+                m_streamError = std::current_exception();
+                streamFailed(process);
+            }
+        });
+        connect(&process, &QProcess::readyReadStandardError, this,
+                [this, &process] { readLines(process.readAllStandardError()); });
+    } else {
+        connect(&process, &QProcess::readyReadStandardOutput, this,
+                [this, &process] { readLines(process.readAllStandardOutput()); });
+    }
+    connect(&process, &QProcess::bytesWritten, this, [this, &process] { feed(process); });
 
     QEventLoop loop;
     connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
 
-    GbakResult result;
     m_process = &process;
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         m_process = nullptr;
+        m_streams = nullptr;
         result.end = GbakResult::End::NotStarted;
         result.startError = QStringLiteral("%1 could not be started: %2").arg(m_tool, process.errorString());
         return result;
     }
-    // The tool reads one line for the password. Its input is closed at once: a tool that asks for more
-    // (the next volume of a cut-off backup) gets the end of its input and stops.
-    process.write(passwordLine(login.password));
-    process.closeWriteChannel();
+    // Without a backup to read, the tool's input ends at once: a tool that asks for more (the next
+    // volume of a cut-off backup) gets the end of its input and stops.
+    feed(process);
     emit started(process.processId());
 
     // Whoever handled `started` may have let the tool's end through already.
     if (process.state() != QProcess::NotRunning)
         loop.exec();
     // An event loop cannot run once the application is quitting: the tool's end is then awaited here,
-    // never taken for granted.
-    if (process.state() != QProcess::NotRunning)
-        process.waitForFinished(-1);
+    // never taken for granted, its input still fed.
+    while (process.state() != QProcess::NotRunning) {
+        feed(process);
+        process.waitForFinished(100);
+    }
     m_process = nullptr;
-    readOutput(process);
+    if (streams.output && !m_streamError) {
+        const QByteArray rest = process.readAllStandardOutput();
+        if (!rest.isEmpty()) {
+            try {
+                streams.output(rest);
+            } catch (...) {
+                m_streamError = std::current_exception();
+            }
+        }
+    }
+    readLines(streams.output ? process.readAllStandardError() : process.readAllStandardOutput());
     if (!m_pending.isEmpty())
         emitLine(QString::fromLocal8Bit(std::exchange(m_pending, {})));
+    m_streams = nullptr;
+    if (m_streamError)
+        std::rethrow_exception(std::exchange(m_streamError, nullptr));
 
     result.output = m_output;
     result.exitCode = process.exitCode();
@@ -203,9 +267,45 @@ GbakResult GbakRun::run(const QStringList& arguments, const fb::Login& login)
     return result;
 }
 
-void GbakRun::readOutput(QProcess& process)
+void GbakRun::feed(QProcess& process)
 {
-    const QByteArray chunk = process.readAll();
+    if (m_inputEnded || m_streamError || !m_streams || process.state() != QProcess::Running)
+        return;
+    if (!m_streams->input) {
+        m_inputEnded = true;
+        process.closeWriteChannel();
+        return;
+    }
+    try {
+        while (process.bytesToWrite() < kInputAhead && process.state() == QProcess::Running) {
+            const QByteArray piece = m_streams->input();
+            if (piece.isEmpty()) {
+                m_inputEnded = true;
+                process.closeWriteChannel();
+                return;
+            }
+            if (process.write(piece) < 0) {
+                m_inputEnded = true; // the tool has stopped reading: its own words say why
+                return;
+            }
+        }
+    } catch (...) {
+        m_streamError = std::current_exception();
+        streamFailed(process);
+    }
+}
+
+// What the tool was given or gave cannot go on: it is stopped before its input ends, so that it never
+// takes a part of a backup for the whole.
+void GbakRun::streamFailed(QProcess& process)
+{
+    m_inputEnded = true;
+    if (process.state() != QProcess::NotRunning)
+        process.kill();
+}
+
+void GbakRun::readLines(QByteArray chunk)
+{
     m_output += QString::fromLocal8Bit(chunk);
     m_pending += chunk;
     qsizetype end;

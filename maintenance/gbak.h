@@ -8,9 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 // The database server's backup and restore tool, run as a child process with an argument list (never
-// through a shell). The password reaches it on its standard input, which is closed right after: it is
-// on no command line and in no environment.
+// through a shell). The password reaches it through a pipe of its own that it inherits and reads as a
+// file (-fetch_password /dev/fd/N): it is on no command line and in no environment, and its standard
+// input and output are free for the backup itself, which the program encrypts as it comes and decrypts
+// into the tool.
 namespace maint {
 
 // The tool's file name on this platform, and the text shown when it cannot be found.
@@ -21,15 +26,28 @@ extern const QString kGbakNotFound;
 // empty when there is none.
 QString findGbak(const QString& programFolder);
 
-// When a backup file of the tool was made, read from its header; invalid when it holds none.
-QDateTime backupMadeOn(const QString& file);
+// The tool's name for its standard output and input in place of a file.
+extern const QString kToolOutput;
+extern const QString kToolInput;
 
-// A backup of `database` (as the connection reaches it) into `file`; a restore of `file` into a new
-// database, which must not exist yet; a restore of `file` that replaces a database (refused by the
-// server while anyone is attached to it). All with verbose output, which feeds the progress.
-QStringList backupArguments(const QString& user, const QString& database, const QString& file);
-QStringList restoreArguments(const QString& user, const QString& file, const QString& database);
-QStringList replaceArguments(const QString& user, const QString& file, const QString& database);
+// A backup of `database` (as the connection reaches it) onto the tool's standard output (or into a
+// file); a restore from the tool's standard input into a new database, which must not exist yet; a
+// restore from its input that replaces a database (refused by the server while anyone is attached to
+// it). All with verbose output, which feeds the progress (on its errors channel while the backup
+// takes its output).
+QStringList backupArguments(const QString& user, const QString& database, const QString& file = kToolOutput);
+QStringList restoreArguments(const QString& user, const QString& database);
+QStringList replaceArguments(const QString& user, const QString& database);
+
+// What the tool's standard output and input carry, when they carry a backup.
+struct GbakStreams
+{
+    // Takes each piece of the backup the tool writes on its output. May throw: the tool is then
+    // stopped, and the error thrown from GbakRun::run once it has ended.
+    std::function<void(const QByteArray& piece)> output;
+    // Gives the tool its input piece by piece; an empty piece ends it. May throw as `output` does.
+    std::function<QByteArray()> input;
+};
 
 struct GbakResult
 {
@@ -59,7 +77,8 @@ class GbakRun : public QObject
 public:
     explicit GbakRun(QString tool, QObject* parent = nullptr);
 
-    GbakResult run(const QStringList& arguments, const fb::Login& login);
+    // Rethrows what a stream threw, once the tool has ended.
+    GbakResult run(const QStringList& arguments, const fb::Login& login, const GbakStreams& streams = {});
     void cancel();
 
 signals:
@@ -68,14 +87,19 @@ signals:
     void line(const QString& text);
 
 private:
-    void readOutput(QProcess& process);
+    void readLines(QByteArray chunk);
     void emitLine(QString text);
+    void feed(QProcess& process);
+    void streamFailed(QProcess& process);
 
     QString m_tool;
     QProcess* m_process = nullptr;
+    const GbakStreams* m_streams = nullptr;
     QByteArray m_pending;
     QString m_output;
     bool m_cancelled = false;
+    bool m_inputEnded = false;
+    std::exception_ptr m_streamError;
 };
 
 } // namespace maint

@@ -1,5 +1,8 @@
 #include "maintenance/gbakjob.h"
 
+#include "vault/backupreader.h"
+#include "vault/backupwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +32,8 @@ void GbakJob::allowCancel(bool allowed)
     emit cancelAllowed(allowed);
 }
 
-GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, const QString& stepPrefix)
+GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, const QString& stepPrefix,
+                             const GbakStreams& streams)
 {
     if (m_cancelled)
         return {GbakResult::End::Cancelled};
@@ -44,7 +48,13 @@ GbakResult GbakJob::runStage(const QString& text, const QStringList& arguments, 
         emit step(done, line);
     });
     const fb::Login login = m_dm.AdministratorLogin();
-    GbakResult result = run.run(arguments, login);
+    GbakResult result;
+    try {
+        result = run.run(arguments, login, streams);
+    } catch (...) {
+        m_run = nullptr;
+        throw;
+    }
     m_run = nullptr;
     if (m_cancelled)
         result.end = GbakResult::End::Cancelled;
@@ -58,11 +68,39 @@ QString GbakJob::scratchName() const
            QStringLiteral("/.ludora-scratch-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
-GbakResult GbakJob::restoreToScratch(const QString& text, const QString& backup, QString& scratch)
+GbakStreams GbakJob::from(vault::BackupReader& backup)
+{
+    return {{}, [&backup] { return backup.next(); }};
+}
+
+GbakStreams GbakJob::into(vault::BackupWriter& file, qint64& received)
+{
+    return {[&file, &received](const QByteArray& piece) {
+                received += piece.size();
+                file.write(piece.constData(), piece.size());
+            },
+            {}};
+}
+
+GbakResult GbakJob::backUpInto(const QString& text, vault::BackupWriter& file, qint64& received)
+{
+    received = 0;
+    return runStage(text, backupArguments(user(), liveDatabase()), QStringLiteral("writing data for table"),
+                    into(file, received));
+}
+
+GbakResult GbakJob::restoreToScratch(const QString& text, vault::BackupReader& backup, QString& scratch)
 {
     scratch = scratchName();
-    const GbakResult result = runStage(text, restoreArguments(user(), backup, m_dm.OnServer(scratch)),
-                                       QStringLiteral("restoring data for table"));
+    GbakResult result;
+    try {
+        result = runStage(text, restoreArguments(user(), m_dm.OnServer(scratch)),
+                          QStringLiteral("restoring data for table"), from(backup));
+    } catch (...) {
+        dropScratch(scratch);
+        scratch.clear();
+        throw;
+    }
     if (!result.succeeded()) {
         dropScratch(scratch);
         scratch.clear();

@@ -3,10 +3,18 @@
 #include "data/dmodule.h"
 #include "lib/dataset/error.h"
 #include "maintenance/gbak.h"
+#include "vault/backupkey.h"
+
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+namespace vault {
+class BackupReader;
+class BackupWriter;
+} // namespace vault
 
 namespace maint {
 
@@ -51,10 +59,19 @@ signals:
     void cancelAllowed(bool allowed);
 
 protected:
-    // Runs the tool as one stage. Counts a step at each line that starts with `stepPrefix`.
-    GbakResult runStage(const QString& text, const QStringList& arguments, const QString& stepPrefix);
+    // Runs the tool as one stage. Counts a step at each line that starts with `stepPrefix`. Throws what
+    // a stream threw.
+    GbakResult runStage(const QString& text, const QStringList& arguments, const QString& stepPrefix,
+                        const GbakStreams& streams = {});
     // A restore of `backup` into a new scratch database beside the data; empty path when it failed.
-    GbakResult restoreToScratch(const QString& text, const QString& backup, QString& scratch);
+    // Throws what reading the backup threw, the scratch database dropped first.
+    GbakResult restoreToScratch(const QString& text, vault::BackupReader& backup, QString& scratch);
+    // A backup of the data onto the tool's output, encrypted into `file` as it comes; `received`: the
+    // bytes the tool gave. Throws ds::Error when the file cannot take them.
+    GbakResult backUpInto(const QString& text, vault::BackupWriter& file, qint64& received);
+    // The tool's input read from a backup file, or its output written into one.
+    static GbakStreams from(vault::BackupReader& backup);
+    static GbakStreams into(vault::BackupWriter& file, qint64& received);
     // Removes a scratch database (or what a failed restore left of it).
     void dropScratch(const QString& scratch);
     QString scratchName() const;

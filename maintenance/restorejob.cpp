@@ -1,5 +1,10 @@
 #include "maintenance/restorejob.h"
 
+#include "lib/dataset/dberror.h"
+#include "maintenance/backupjob.h"
+#include "vault/backupreader.h"
+#include "vault/backupwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +35,11 @@ bool holdsEveryRow(const Tdm::RowCounts& data, const Tdm::RowCounts& expected)
 
 } // namespace
 
+RestoreJob::RestoreJob(Tdm& dm, QString gbak, std::shared_ptr<vault::BackupKey> practiceKey, QObject* parent)
+    : GbakJob(dm, std::move(gbak), parent), m_key(std::move(practiceKey))
+{
+}
+
 QString RestoreJob::safetyCopyPath()
 {
     return QDir(RestoreMarker::defaultFolder()).absoluteFilePath(kSafetyCopyName);
@@ -40,19 +50,29 @@ RestoreMarker RestoreJob::markerFor(const Tdm& dm)
     return RestoreMarker(RestoreMarker::defaultFolder(), dm.OnServer(dm.databaseFile()));
 }
 
-// Restores the backup into a scratch database and counts its rows: a file the tool cannot read to its
-// end, or the backup of another database, is refused here, before anything is touched.
-ProvenBackup RestoreJob::prove(const QString& chosen)
+// Restores the backup into a scratch database and counts its rows: a file that does not open with the
+// key, that was changed or cut off, that the tool cannot read to its end, or the backup of another
+// database, is refused here, before anything is touched.
+ProvenBackup RestoreJob::prove(const QString& chosen, std::shared_ptr<vault::BackupKey> key)
 {
     ProvenBackup proven;
     // An absolute path: the tool can never take it for one of its switches.
     proven.file = QFileInfo(chosen).absoluteFilePath();
     if (!QFileInfo(proven.file).isFile())
         throw ds::Error(QStringLiteral("The file %1 does not exist.").arg(proven.file) + kLeftAsTheyWere);
-    proven.made = backupMadeOn(proven.file);
+    proven.key = key ? std::move(key) : m_key;
+    vault::BackupReader reader(proven.file);
+    proven.encrypted = reader.encrypted();
+    if (proven.encrypted) {
+        if (!proven.key)
+            throw ds::Error(QStringLiteral("This backup is encrypted: it needs the practice's backup passphrase.") +
+                            kLeftAsTheyWere);
+        reader.unlock(*proven.key);
+    }
+    proven.made = reader.made();
 
     QString scratch;
-    const GbakResult result = restoreToScratch(QStringLiteral("Reading the backup"), proven.file, scratch);
+    const GbakResult result = restoreToScratch(QStringLiteral("Reading the backup"), reader, scratch);
     if (result.end == GbakResult::End::Cancelled)
         throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
     if (!result.succeeded())
@@ -108,8 +128,15 @@ RestoreOutcome RestoreJob::replace(const ProvenBackup& backup)
         nothingChanged();
         throw;
     }
-    const GbakResult replaced = runStage(QStringLiteral("Restoring the backup"),
-                                         replaceArguments(user(), backup.file, liveDatabase()), kReplacing);
+    GbakResult replaced;
+    try {
+        replaced = replaceFrom(QStringLiteral("Restoring the backup"), replaceArguments(user(), liveDatabase()),
+                               backup.file, backup.key.get());
+    } catch (const std::exception& e) {
+        // The file changed since it was proven: the tool was stopped before it had all of it.
+        putBackAndThrow(safety, QStringLiteral("The backup could not replace the data"),
+                        ds::userMessage(e).text + QLatin1Char('\n') + ds::userMessage(e).detail);
+    }
     if (!replaced.succeeded() && replaced.output.contains(QLatin1String("could not drop database"))) {
         // Someone attached in the meantime: the server refused to touch the data at all.
         nothingChanged();
@@ -144,10 +171,22 @@ QString RestoreJob::keepCurrentData()
     const QString safety =
         QDir(folder).absoluteFilePath(QStringLiteral(".ludora-before-restore-%1.partial")
                                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    const GbakResult result =
-        runStage(QStringLiteral("Keeping the current data"), backupArguments(user(), liveDatabase(), safety),
-                 QStringLiteral("writing data for table"));
-    if (result.succeeded() && QFileInfo(safety).size() > 0) {
+    const QString notKept = QStringLiteral("The current data could not be kept aside first, so nothing was replaced.") +
+                            kLeftAsTheyWere;
+    if (!m_key)
+        throw ds::Error(notKept, QStringLiteral("No backup passphrase to encrypt them with."));
+    GbakResult result;
+    qint64 received = 0;
+    try {
+        vault::BackupWriter writer(safety, *m_key, vault::Metadata{m_dm.now(), programName()});
+        result = backUpInto(QStringLiteral("Keeping the current data"), writer, received);
+        if (result.succeeded() && received > 0)
+            writer.finish();
+    } catch (const ds::Error& e) {
+        QFile::remove(safety);
+        throw ds::Error(notKept, e.message() + QLatin1Char('\n') + e.detail());
+    }
+    if (result.succeeded() && received > 0) {
         // A name the user can find, should the message of a failure send them to it.
         const QString named = QDir(folder).absoluteFilePath(
             QStringLiteral("ludora-before-restore-%1.bak")
@@ -162,10 +201,19 @@ QString RestoreJob::keepCurrentData()
     QFile::remove(safety);
     if (result.end == GbakResult::End::Cancelled)
         throwCancelled(QStringLiteral("Restore cancelled.") + kLeftAsTheyWere);
-    throw ds::Error(
-        QStringLiteral("The current data could not be kept aside first, so nothing was replaced.") +
-            kLeftAsTheyWere,
-        result.message());
+    throw ds::Error(notKept, result.message());
+}
+
+GbakResult RestoreJob::replaceFrom(const QString& stage, const QStringList& arguments, const QString& file,
+                                   vault::BackupKey* key)
+{
+    vault::BackupReader reader(file);
+    if (reader.encrypted()) {
+        if (!key)
+            throw ds::Error(QStringLiteral("%1 is encrypted, and no passphrase is at hand.").arg(file));
+        reader.unlock(*key);
+    }
+    return runStage(stage, arguments, kReplacing, from(reader));
 }
 
 // Nobody else may be working on the data: what they are typing would be lost. Asked while this module
@@ -186,17 +234,23 @@ void RestoreJob::refuseWhileOthersAttached()
 bool RestoreJob::putBack(const QString& safety, QString& detail)
 {
     const QString stage = QStringLiteral("Putting the previous data back");
-    GbakResult back = runStage(stage, replaceArguments(user(), safety, liveDatabase()), kReplacing);
-    if (!back.succeeded()) {
-        // What a failed replacement left may not let the tool replace it: drop it, then restore anew.
-        try {
-            m_dm.DropDatabaseFile(m_dm.databaseFile());
-        } catch (const std::exception&) {
+    try {
+        GbakResult back = replaceFrom(stage, replaceArguments(user(), liveDatabase()), safety, m_key.get());
+        if (!back.succeeded()) {
+            // What a failed replacement left may not let the tool replace it: drop it, then restore anew.
+            try {
+                m_dm.DropDatabaseFile(m_dm.databaseFile());
+            } catch (const std::exception&) {
+            }
+            back = replaceFrom(stage, restoreArguments(user(), liveDatabase()), safety, m_key.get());
         }
-        back = runStage(stage, restoreArguments(user(), safety, liveDatabase()), kReplacing);
+        detail = back.message();
+        return back.succeeded();
+    } catch (const std::exception& e) {
+        const ds::UserMessage message = ds::userMessage(e);
+        detail = message.text + QLatin1Char('\n') + message.detail;
+        return false;
     }
-    detail = back.message();
-    return back.succeeded();
 }
 
 void RestoreJob::putBackAndThrow(const QString& safety, const QString& what, const QString& detail)
@@ -257,11 +311,10 @@ InterruptedRestore RestoreJob::finishInterrupted()
         throw ds::Error(
             QStringLiteral("A restore of the data was interrupted on %1, and the data as they were before "
                            "could not be put back. Ludora does not open the data until they are whole.\n\n"
-                           "The data as they were are kept in %2. Mend the cause below and start Ludora "
-                           "again: it puts them back then. Or, as the database's administrator, run:\n"
-                           "gbak -rep -user %3 \"%2\" \"%4\"\nand then start Ludora.")
-                .arg(result.marker.started.toString(QStringLiteral("dd/MM/yyyy hh:mm")), safety, user(),
-                     liveDatabase()),
+                           "The data as they were are kept, encrypted with the backup passphrase, in %2. "
+                           "Mend the cause below and start Ludora again as an administrator: it puts them "
+                           "back then.")
+                .arg(result.marker.started.toString(QStringLiteral("dd/MM/yyyy hh:mm")), safety),
             detail);
     }
     marker.remove();

@@ -11,7 +11,9 @@ namespace maint {
 struct ProvenBackup : CountedRows
 {
     QString file;   // its absolute path
-    QDateTime made; // when it was made, from its header (invalid when the header holds none)
+    QDateTime made; // when it was made, as the backup says (invalid when a plain backup's header holds none)
+    bool encrypted = false;
+    std::shared_ptr<vault::BackupKey> key; // the key that opened it
 };
 
 // `counts`: the rows of the restored data.
@@ -34,9 +36,10 @@ struct InterruptedRestore : CountedRows
 
 // Replaces the data module's database with the contents of a backup, without ever leaving it damaged.
 // Everything goes through the server, which may be another computer:
-//  1. `prove`: the backup is restored into a scratch database beside the data: this proves it whole and
-//     Ludora's, and the scratch database is dropped again;
-//  2. `replace`: the current data are backed up into the safety copy (kept in the user's data folder);
+//  1. `prove`: the backup is decrypted into the tool, which restores it into a scratch database beside the
+//     data: this proves it whole, unchanged and Ludora's, and the scratch database is dropped again;
+//  2. `replace`: the current data are backed up into the safety copy, encrypted with the practice's key
+//     (kept in the user's data folder);
 //     a marker notes that the data are about to change; the data module lets go of the data, and only
 //     when nobody else is attached does the tool replace them from the backup (the server refuses too
 //     while anyone is attached);
@@ -52,15 +55,18 @@ class RestoreJob : public GbakJob
     Q_OBJECT
 
 public:
-    using GbakJob::GbakJob;
+    // `practiceKey`: encrypts the safety copy and reads it back; opens the backup unless prove is given
+    // another key.
+    RestoreJob(Tdm& dm, QString gbak, std::shared_ptr<vault::BackupKey> practiceKey, QObject* parent = nullptr);
 
     // Where the data as they were before the last restore are kept (a backup file).
     static QString safetyCopyPath();
     // The marker of a restore of this module's data not yet seen to its end.
     static RestoreMarker markerFor(const Tdm& dm);
 
-    // Throws ds::Error (in the user's words, the tool's text as detail) or Cancelled; nothing changes.
-    ProvenBackup prove(const QString& backup);
+    // Throws ds::Error (in the user's words, the tool's text as detail), vault::Unreadable (another
+    // passphrase, a changed or cut file) or Cancelled; nothing changes.
+    ProvenBackup prove(const QString& backup, std::shared_ptr<vault::BackupKey> key = nullptr);
     // Throws ds::Error (the tool's or the server's text as detail) or Cancelled; the data are then as
     // they were, unless the message says where they are kept.
     RestoreOutcome replace(const ProvenBackup& backup);
@@ -80,6 +86,12 @@ private:
     // Puts the safety copy back over the data; false with the tool's message in `detail` when it failed.
     bool putBack(const QString& safety, QString& detail);
     void reconnectQuietly();
+    // The tool replaces the data (or makes them anew) from a backup file decrypted into it. Throws what
+    // reading the file threw, the tool stopped first.
+    GbakResult replaceFrom(const QString& stage, const QStringList& arguments, const QString& file,
+                           vault::BackupKey* key);
+
+    std::shared_ptr<vault::BackupKey> m_key;
 };
 
 } // namespace maint

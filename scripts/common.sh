@@ -10,7 +10,7 @@ LUDORA_PREFIX=${LUDORA_PREFIX:-/opt/ludora}
 LUDORA_DATA=$LUDORA_PREFIX/data
 
 LUDORA_PACKAGES=(
-    build-essential cmake pkg-config qt6-base-dev qtkeychain-qt6-dev
+    build-essential cmake pkg-config qt6-base-dev qtkeychain-qt6-dev libsodium-dev
     firebird-dev firebird3.0-server firebird3.0-utils
     libbenchmark-dev libgtest-dev
     fonts-liberation2 fonts-wine fonts-dejavu fontconfig

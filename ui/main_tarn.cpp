@@ -205,7 +205,8 @@ void TfrmTarn::applyAccount()
                                   &m_dm.qryIndicacao, &m_dm.qryOrientacao, &m_dm.qryHistorico});
     MirrorReportsMenu(*m_accounts, m_dm, m_reportEntries);
     const bool administrator = m_dm.Connected() && m_dm.session().administrator();
-    for (QAction* a : {m_accounts->Accounts1, m_backup->Salvar1, m_backup->Restaurar1})
+    for (QAction* a : {m_accounts->Accounts1, m_backup->Salvar1, m_backup->Restaurar1, m_backup->Passphrase1,
+                       m_backup->BackupFolder1})
         a->setEnabled(administrator);
     lblAccount->setText(m_accounts->statusText());
 }
@@ -304,6 +305,8 @@ void TfrmTarn::buildControlBar()
     backupMenu->setObjectName(QStringLiteral("Backup1"));
     backupMenu->addAction(m_backup->Salvar1);
     backupMenu->addAction(m_backup->Restaurar1);
+    backupMenu->addSeparator();
+    backupMenu->addActions({m_backup->Passphrase1, m_backup->BackupFolder1});
     m_accounts = new TAccountCommands(m_dm, this);
     m_accounts->settlePending = [this] { return settleBeforeLeaving(QStringLiteral("log out")); };
     connect(m_accounts, &TAccountCommands::accountChanged, this, [this] {
@@ -608,6 +611,8 @@ void TfrmTarn::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!m_unattended)
+        m_backup->BackupAtClose(); // the day's backup, when this is the last close
     m_help->closeViewer();
     Timer1.stop();
     tmrObs.stop();

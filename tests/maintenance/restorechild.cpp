@@ -2,12 +2,13 @@
 // database, restoring the backup given through Tools, Backup, Restore with every question answered Yes,
 // until a termination signal closes it (or the restore ends and closes it). It says on its standard
 // output each stage and table of the job, so the test can choose its moment.
-// Arguments: the database's folder, the backup file.
+// Arguments: the database's folder, the backup file, the file of the backup passphrase.
 #include "lib/interaction/prompts.h"
 #include "maintenance/backupcommands.h"
 #include "maintenance/gbakjob.h"
 #include "ui/main_tarn.h"
 #include "ui/terminationwatcher.h"
+#include "vault/passphrase.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -46,8 +47,9 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Ludora"));
     QApplication::setApplicationName(QStringLiteral("Ludora"));
     const QStringList args = QApplication::arguments();
-    if (args.size() != 3)
+    if (args.size() != 4)
         return 2;
+    vault::passphrases().useFile(args[3]);
     auto prompts = std::make_unique<YesPrompts>();
     prompts->files = {args[2]};
     prompts::install(std::move(prompts));

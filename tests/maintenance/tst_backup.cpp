@@ -7,6 +7,8 @@
 #include "maintenance/gbakjob.h"
 #include "maintenance/restorejob.h"
 #include "tests/data/datamodulefixture.h"
+#include "vault/backupformat.h"
+#include "vault/passphrase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,12 +40,13 @@ void writeFile(const QString& file, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A stand-in for gbak: a shell script that reads the password line as gbak would, then does `body`.
-// $last is the last argument (the file or database written). "real" runs the real tool.
+// A stand-in for gbak: a shell script that does `body`. $last is the last argument (the database
+// written, or "stdout"); the backup comes on its input and goes on its output, as for the real tool,
+// which `exec /usr/bin/gbak "$@"` runs (the password's pipe inherited).
 QString writeStandIn(const QString& folder, const QByteArray& body)
 {
     const QString path = folder + QStringLiteral("/gbak");
-    writeFile(path, "#!/bin/sh\nread password\nfor last; do :; done\n" + body + "\n");
+    writeFile(path, "#!/bin/sh\nfor last; do :; done\n" + body + "\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
@@ -157,6 +160,9 @@ void TestBackup::init()
     // Backups and restores are an administrator's.
     const fb::Login administrator = TempDatabase::account(TempDatabase::Account::TherapistAdministrator);
     dm->loginSettings().useLogin(administrator.user, administrator.password);
+    auto store = std::make_unique<MemoryStore>();
+    store->held = QStringLiteral("correct horse battery staple");
+    vault::passphrases().setStore(std::move(store));
     auto handler = std::make_unique<prompts::ScriptedHandler>();
     m_prompts = handler.get();
     prompts::install(std::move(handler));
@@ -308,19 +314,20 @@ void TestBackup::failingBackupLeavesEverythingAsItWas_data()
     QTest::addColumn<QString>("detail");
 
     const QString failed = QStringLiteral("The backup could not be made.");
-    QTest::newRow("fails half-way") << QByteArray("printf partial > \"$last\"\necho 'gbak: ERROR:simulated "
-                                                  "write failure'\nexit 1")
+    QTest::newRow("fails half-way") << QByteArray("printf partial\necho 'gbak: ERROR:simulated "
+                                                  "write failure' >&2\nexit 1")
                                     << "a.bak" << true << failed << "ERROR:simulated write failure";
-    QTest::newRow("killed half-way") << QByteArray("printf partial > \"$last\"\nkill -9 $$") << "a.bak"
-                                     << true << failed << "gbak stopped unexpectedly.";
+    QTest::newRow("killed half-way") << QByteArray("printf partial\nkill -9 $$") << "a.bak" << true << failed
+                                     << "gbak stopped unexpectedly.";
     QTest::newRow("ends well but writes nothing")
-        << QByteArray("exit 0") << "a.bak" << true << failed << "gbak wrote no file.";
+        << QByteArray("exit 0") << "a.bak" << true << failed << "gbak wrote no backup.";
     QTest::newRow("writes what it cannot read back")
-        << QByteArray("if [ \"$1\" = -b ]; then printf 'not a backup' > \"$last\"; exit 0; fi\n"
-                      "echo \"$password\" | exec /usr/bin/gbak \"$@\"")
+        << QByteArray("if [ \"$1\" = -b ]; then printf 'not a backup'; exit 0; fi\n"
+                      "exec /usr/bin/gbak \"$@\"")
         << "a.bak" << true << QStringLiteral("The backup could not be read back, so it was not kept.")
         << "ERROR:expected backup description record";
-    QTest::newRow("folder missing") << QByteArray() << "no/such/folder/a.bak" << false << failed << "ERROR";
+    QTest::newRow("folder missing") << QByteArray() << "no/such/folder/a.bak" << false << failed
+                                    << "No such file or directory";
 }
 
 void TestBackup::failingBackupLeavesEverythingAsItWas()
@@ -375,16 +382,17 @@ void TestBackup::backupOnAFullDisk()
 
     QCOMPARE(m_prompts->errors.size(), 1);
     QVERIFY(m_prompts->errors[0].startsWith(QStringLiteral("The backup could not be made.")));
-    // gbak asks for another volume when the disk is full; its closed input ends the wait.
-    QCOMPARE(m_prompts->details[0],
-             QStringLiteral("The disk ran out of room for the backup.\nERROR: Backup incomplete"));
+    // The program writes the encrypted backup itself: the system says the disk is full, and gbak stops.
+    QVERIFY2(m_prompts->details[0].startsWith(QStringLiteral("The disk ran out of room for the backup.\n")),
+             qPrintable(m_prompts->details[0]));
+    QVERIFY(m_prompts->details[0].endsWith(QStringLiteral("No space left on device")));
     QCOMPARE(kept, QByteArray("the previous backup"));
     QCOMPARE(left, QStringList{QStringLiteral("ludora.bak")});
 }
 
 void TestBackup::cancelStopsTheToolAndKeepsTheOldFile()
 {
-    const QString tool = writeStandIn(m_tools->path(), "printf partial > \"$last\"\nexec sleep 60");
+    const QString tool = writeStandIn(m_tools->path(), "printf partial\nexec sleep 60");
     m_commands->findTool = [tool] { return tool; };
     connect(m_commands, &TBackupCommands::jobStarting, this, [](maint::GbakJob* job) {
         connect(job, &maint::GbakJob::toolStarted, job,
@@ -430,7 +438,7 @@ void TestBackup::refusedRestoreLeavesTheData_data()
     const QString notBackup =
         QStringLiteral("This file is not a backup that can be restored. The current data "
                        "were left as they were.");
-    QTest::newRow("truncated") << "truncated" << notBackup << "ERROR";
+    QTest::newRow("truncated") << "truncated" << vault::kCannotRead << "cut off at";
     QTest::newRow("empty") << "empty" << notBackup << "ERROR";
     QTest::newRow("text") << "text" << notBackup << "ERROR:expected backup description record";
     QTest::newRow("another database")
@@ -462,6 +470,7 @@ void TestBackup::refusedRestoreLeavesTheData()
         c.attach(other.connectString(), TempDatabase::login());
         c.execute("CREATE TABLE INVOICE (ID INTEGER, TOTAL INTEGER)");
         c.detach();
+        // A plain backup of the tool, written to a file as before backups were encrypted.
         maint::GbakRun run(maint::findGbak(QString()));
         QVERIFY(run.run(maint::backupArguments(TempDatabase::login().user, other.connectString(), file),
                         TempDatabase::login())
@@ -512,9 +521,8 @@ void TestBackup::failedReplacementLeavesTheData_data()
         << "might be in use" << 1;
     // Half the backup read over the data, as from a cut-off backup: the data are damaged, then put back.
     QTest::newRow("cut off half-way")
-        << QByteArray("size=$(wc -c < \"$9\"); head -c $((size / 2)) \"$9\" > \"$0.cut\"\n"
-                      "echo \"$password\" | /usr/bin/gbak -rep -role \"$3\" -v -user \"$6\" -fetch_password stdin "
-                      "\"$0.cut\" \"$last\"")
+        << QByteArray("cat > \"$0.whole\"; size=$(wc -c < \"$0.whole\")\n"
+                      "head -c $((size / 2)) \"$0.whole\" | /usr/bin/gbak \"$@\"")
         << QStringLiteral("The backup could not replace the data; the previous data were put back.")
         << "Backup incomplete" << 2;
 }
@@ -534,7 +542,7 @@ void TestBackup::failedReplacementLeavesTheData()
                                           firstReplacement +
                                           "\n  exit 1\n"
                                           "fi\n"
-                                          "echo \"$password\" | exec /usr/bin/gbak \"$@\"");
+                                          "exec /usr/bin/gbak \"$@\"");
     m_commands->findTool = [tool] { return tool; };
     direct.detach();
     m_prompts->files = {file};

@@ -7,6 +7,8 @@
 #include "maintenance/gbak.h"
 #include "maintenance/restorejob.h"
 #include "tests/data/datamodulefixture.h"
+#include "vault/backupreader.h"
+#include "vault/passphrase.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,8 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_files;
     QString m_backup;
+    QString m_passphraseFile; // the child's
+
     prompts::ScriptedHandler* m_prompts = nullptr;
 };
 
@@ -70,10 +74,21 @@ void TestInterruptedRestore::initTestCase()
     const fb::Login administrator = TempDatabase::account(TempDatabase::Account::TherapistAdministrator);
     qputenv("ISC_USER", administrator.user.toUtf8());
     qputenv("ISC_PASSWORD", administrator.password.toUtf8());
+    // The practice's backup passphrase: this test's keyring, the child's file.
+    const QString passphrase = QStringLiteral("interrupted but whole");
+    auto store = std::make_unique<MemoryStore>();
+    store->held = passphrase;
+    vault::passphrases().setStore(std::move(store));
+    m_passphraseFile = m_files.filePath(QStringLiteral("passphrase"));
+    QFile file(m_passphraseFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    file.write(passphrase.toUtf8());
+    file.close();
     newDataModule();
     fillData(kPatientsInBackup);
     m_backup = m_files.filePath(QStringLiteral("three.bak"));
-    maint::BackupJob(*dm, gbakTool()).run(m_backup, false);
+    maint::BackupJob(*dm, gbakTool(), vault::passphrases().practiceKey()).run(m_backup, false);
     QVERIFY(QFileInfo(m_backup).size() > 0);
 }
 
@@ -169,7 +184,7 @@ void TestInterruptedRestore::signalDuringRestore()
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(LUDORA_RESTORE_CHILD, {db->folder(), m_backup});
+    child.start(LUDORA_RESTORE_CHILD, {db->folder(), m_backup, m_passphraseFile});
     QByteArray output;
     QString current;
     bool signalled = false;
@@ -262,7 +277,7 @@ void TestInterruptedRestore::startFindsAnUnfinishedRestore()
     QVERIFY2(shown.contains(QStringLiteral("10/03/2026 09:15")), qPrintable(shown));
     QCOMPARE(marker().exists(), !goesOn); // the next start tries again
     if (!goesOn)
-        QVERIFY2(shown.contains(copy) && shown.contains(QStringLiteral("gbak -rep")), qPrintable(shown));
+        QVERIFY2(shown.contains(copy) && shown.contains(QStringLiteral("start Ludora again")), qPrintable(shown));
     QCOMPARE(patientsNow(), patients);
 }
 
@@ -277,10 +292,14 @@ void TestInterruptedRestore::filesOfTheRestoreAreTheUsersAlone()
     commands.Restaurar1Click();
     QVERIFY2(m_prompts->errors.isEmpty(),
              qPrintable(m_prompts->errors.join(' ') + m_prompts->details.join(' ')));
-    // Asked only once the file was proven, with the day it was made (not the file's date).
+    // Asked only once the file was proven, with the day it was made as the backup says (not the file's
+    // date).
+    vault::BackupReader backup(m_backup);
+    backup.unlock(*vault::passphrases().practiceKey());
+    QVERIFY(backup.made().isValid());
     QCOMPARE(m_prompts->questions,
              QStringList{QStringLiteral("Replace all current data with the backup of %1?")
-                             .arg(maint::backupMadeOn(m_backup).toString(QStringLiteral("dd/MM/yyyy")))});
+                             .arg(backup.made().toString(QStringLiteral("dd/MM/yyyy")))});
     const QFileInfo copy(maint::RestoreJob::safetyCopyPath());
     QVERIFY(copy.size() > 0);
     QCOMPARE(copy.permissions() &
