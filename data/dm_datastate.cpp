@@ -12,10 +12,15 @@ Tdm::DataState Tdm::ReadDataState()
     for (const QString& table : kTables)
         parts << QStringLiteral("select '%1', count(*), coalesce(max(RDB$RECORD_VERSION), 0) from %1")
                      .arg(table);
+    // An administrator's role may not read every table itself: the look is taken with the rights of
+    // the server's administrator, as the backup reads them.
+    std::unique_ptr<fb::Connection> administrator;
+    if (m_session.administrator() && !m_session.serverAdministrator())
+        administrator = AdministratorConnection();
+    fb::Connection& c = administrator ? *administrator : ZConnection1.connection();
     DataState state;
     QStringList fingerprint;
-    for (const fb::Row& row :
-         ZConnection1.connection().select(parts.join(QStringLiteral(" union all "))).rows) {
+    for (const fb::Row& row : c.select(parts.join(QStringLiteral(" union all "))).rows) {
         const QString table = row.value(0).toString().trimmed();
         const qint64 rows = row.value(1).toLongLong();
         if (table == QLatin1String("PACIENTE"))
