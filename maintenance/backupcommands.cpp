@@ -110,8 +110,9 @@ void TBackupCommands::Passphrase1Click()
             return;
         vault::passphrases().keep(passphrase);
         vault::wipe(passphrase);
-        prompts::message(m_window, QStringLiteral("The backup passphrase is set: the backups of this computer are "
-                                                  "encrypted with it from now on."));
+        prompts::message(m_window,
+                         QStringLiteral("The backup passphrase is set: the backups of this computer are "
+                                        "encrypted with it from now on."));
     });
 }
 
@@ -125,24 +126,27 @@ void TBackupCommands::BackupFolder1Click()
 
 void TBackupCommands::BackupAtClose()
 {
-    if (m_closing || m_job || !m_dm.Connected() || !m_dm.session().administrator() || !m_settings.backupAtClose())
+    if (m_closing || m_job || !m_dm.Connected() || !m_dm.session().administrator() ||
+        !m_settings.backupAtClose())
         return;
-    const QString gbak = findTool ? findTool() : QString();
-    const std::shared_ptr<vault::BackupKey> key = vault::passphrases().practiceKey();
-    const QDateTime now = m_dm.now();
-    if (gbak.isEmpty() || !key) {
-        m_settings.setLastFailure(now, gbak.isEmpty()
-                                           ? maint::kGbakNotFound
-                                           : QStringLiteral("This computer keeps no backup passphrase (Tools, "
-                                                            "Backup, Passphrase...)."));
-        return;
-    }
     try {
         // Only the last person to close makes it, and only when there is something new to keep.
-        if (m_dm.OtherAttachments() > 0 || !m_settings.changedSinceLastVerified(m_dm.ReadDataState().fingerprint))
+        if (m_dm.OtherAttachments() > 0)
+            return;
+        const Tdm::DataState data = m_dm.ReadDataState();
+        if (data.patients == 0 || !m_settings.changedSinceLastVerified(data.fingerprint))
             return;
     } catch (const std::exception&) {
         return; // the server cannot be asked now: the next close or the timer makes it
+    }
+    const QString gbak = findTool ? findTool() : QString();
+    const std::shared_ptr<vault::BackupKey> key = vault::passphrases().practiceKey();
+    if (gbak.isEmpty() || !key) {
+        m_settings.setLastFailure(m_dm.now(), gbak.isEmpty()
+                                                  ? maint::kGbakNotFound
+                                                  : QStringLiteral("This computer keeps no backup passphrase "
+                                                                   "(Tools, Backup, Passphrase...)."));
+        return;
     }
     vault::NightlyBackup nightly(m_dm, gbak, key);
     emit jobStarting(&nightly.job());
@@ -244,10 +248,12 @@ void TBackupCommands::Restaurar1Click()
         }
         std::shared_ptr<vault::BackupKey> practice = vault::passphrases().practiceKey();
         if (!practice)
-            practice = opening ? opening
-                               : keyForBackup(QStringLiteral("The data as they are now are kept aside, encrypted, "
-                                                             "before a restore, and this computer keeps no "
-                                                             "backup passphrase.\n\nSet the backup passphrase now?"));
+            practice =
+                opening
+                    ? opening
+                    : keyForBackup(QStringLiteral("The data as they are now are kept aside, encrypted, "
+                                                  "before a restore, and this computer keeps no "
+                                                  "backup passphrase.\n\nSet the backup passphrase now?"));
         if (!practice)
             return;
 

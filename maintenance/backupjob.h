@@ -9,8 +9,8 @@ namespace maint {
 // `counts`: the rows of the data when the backup began (counted only for a check).
 struct BackupOutcome : CountedRows
 {
-    QString file;   // the backup, by its absolute path
-    QDateTime made; // when it was made, as the backup itself says
+    QString file;          // the backup, by its absolute path
+    QDateTime made;        // when it was made, as the backup itself says
     bool checked = false;  // a copy was restored from the backup and counted
     bool verified = false; // ... and it holds as many rows in every table as the data
     QStringList differences;

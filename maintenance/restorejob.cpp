@@ -65,8 +65,9 @@ ProvenBackup RestoreJob::prove(const QString& chosen, std::shared_ptr<vault::Bac
     proven.encrypted = reader.encrypted();
     if (proven.encrypted) {
         if (!proven.key)
-            throw ds::Error(QStringLiteral("This backup is encrypted: it needs the practice's backup passphrase.") +
-                            kLeftAsTheyWere);
+            throw ds::Error(
+                QStringLiteral("This backup is encrypted: it needs the practice's backup passphrase.") +
+                kLeftAsTheyWere);
         reader.unlock(*proven.key);
     }
     proven.made = reader.made();
@@ -130,8 +131,8 @@ RestoreOutcome RestoreJob::replace(const ProvenBackup& backup)
     }
     GbakResult replaced;
     try {
-        replaced = replaceFrom(QStringLiteral("Restoring the backup"), replaceArguments(user(), liveDatabase()),
-                               backup.file, backup.key.get());
+        replaced = replaceFrom(QStringLiteral("Restoring the backup"),
+                               replaceArguments(user(), liveDatabase()), backup.file, backup.key.get());
     } catch (const std::exception& e) {
         // The file changed since it was proven: the tool was stopped before it had all of it.
         putBackAndThrow(safety, QStringLiteral("The backup could not replace the data"),
@@ -171,8 +172,9 @@ QString RestoreJob::keepCurrentData()
     const QString safety =
         QDir(folder).absoluteFilePath(QStringLiteral(".ludora-before-restore-%1.partial")
                                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    const QString notKept = QStringLiteral("The current data could not be kept aside first, so nothing was replaced.") +
-                            kLeftAsTheyWere;
+    const QString notKept =
+        QStringLiteral("The current data could not be kept aside first, so nothing was replaced.") +
+        kLeftAsTheyWere;
     if (!m_key)
         throw ds::Error(notKept, QStringLiteral("No backup passphrase to encrypt them with."));
     GbakResult result;

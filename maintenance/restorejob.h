@@ -57,7 +57,8 @@ class RestoreJob : public GbakJob
 public:
     // `practiceKey`: encrypts the safety copy and reads it back; opens the backup unless prove is given
     // another key.
-    RestoreJob(Tdm& dm, QString gbak, std::shared_ptr<vault::BackupKey> practiceKey, QObject* parent = nullptr);
+    RestoreJob(Tdm& dm, QString gbak, std::shared_ptr<vault::BackupKey> practiceKey,
+               QObject* parent = nullptr);
 
     // Where the data as they were before the last restore are kept (a backup file).
     static QString safetyCopyPath();

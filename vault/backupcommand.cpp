@@ -83,12 +83,13 @@ void logIn(Tdm& dm)
         dm.Connect();
         dm.AdministratorLogin();
     } catch (const ds::Abort&) {
-        throw Failure{NoDatabase, QStringLiteral("cannot log in to the database: no password was given or the "
-                                                 "server refused it (set ISC_USER and ISC_PASSWORD to an "
-                                                 "administrator's login, or keep it in the keyring)")};
+        throw Failure{NoDatabase,
+                      QStringLiteral("cannot log in to the database: no password was given or the "
+                                     "server refused it (set ISC_USER and ISC_PASSWORD to an "
+                                     "administrator's login, or keep it in the keyring)")};
     } catch (const ds::NotPermitted& e) {
-        throw Failure{NoDatabase, QStringLiteral("%1 Backups are made with an administrator's login.")
-                                      .arg(e.message())};
+        throw Failure{NoDatabase,
+                      QStringLiteral("%1 Backups are made with an administrator's login.").arg(e.message())};
     } catch (const std::exception& e) {
         throw Failure{NoDatabase, QStringLiteral("cannot open the database: %1").arg(inOneLine(e))};
     }
@@ -176,10 +177,12 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const 
             return Done;
         }
         if (!parser.positionalArguments().isEmpty())
-            throw Failure{BadArgument,
-                          QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
+            throw Failure{
+                BadArgument,
+                QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
         if (parser.isSet("backup") == parser.isSet("verify-backup"))
-            throw Failure{BadArgument, QStringLiteral("give either --backup FOLDER-OR-FILE or --verify-backup FILE")};
+            throw Failure{BadArgument,
+                          QStringLiteral("give either --backup FOLDER-OR-FILE or --verify-backup FILE")};
         const QString target = parser.value(parser.isSet("backup") ? "backup" : "verify-backup");
         if (target.isEmpty())
             throw Failure{BadArgument, QStringLiteral("the backup's folder or file is missing")};

@@ -37,7 +37,9 @@ TBackupFolderDialog::TBackupFolderDialog(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     row->addWidget(edtFolder, 1);
     row->addWidget(btnBrowse);
-    layout->addRow(QStringLiteral("&Folder:"), row);
+    auto* label = new QLabel(QStringLiteral("&Folder:"), this);
+    label->setBuddy(edtFolder);
+    layout->addRow(label, row);
     chbxAtClose = new QCheckBox(QStringLiteral("&Make a backup when the last person closes Ludora"), this);
     chbxAtClose->setObjectName(QStringLiteral("chbxAtClose"));
     chbxAtClose->setChecked(settings.backupAtClose());
@@ -81,6 +83,7 @@ void TBackupFolderDialog::accept()
                                            "the share first.")
                                 .arg(edtFolder->text()));
         lblProblem->show();
+        adjustSize();
         edtFolder->setFocus();
         return;
     }

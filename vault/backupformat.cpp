@@ -6,7 +6,8 @@
 
 namespace vault {
 
-const QString kCannotRead = QStringLiteral("This backup cannot be read with this passphrase, or it was changed.");
+const QString kCannotRead =
+    QStringLiteral("This backup cannot be read with this passphrase, or it was changed.");
 
 FileKind kindOf(const QByteArray& firstBytes)
 {
@@ -32,8 +33,8 @@ FileKind kindOfFile(const QString& path)
 
 QByteArray Metadata::toJson() const
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("made"), made.toOffsetFromUtc(made.offsetFromUtc())
-                                                                 .toString(Qt::ISODateWithMs)},
+    return QJsonDocument(QJsonObject{{QStringLiteral("made"),
+                                      made.toOffsetFromUtc(made.offsetFromUtc()).toString(Qt::ISODateWithMs)},
                                      {QStringLiteral("program"), program}})
         .toJson(QJsonDocument::Compact);
 }
@@ -48,7 +49,8 @@ Metadata Metadata::fromJson(const QByteArray& json)
     return metadata;
 }
 
-Unreadable::Unreadable(QString detail, bool atStart) : ds::Error(kCannotRead, std::move(detail)), m_atStart(atStart)
+Unreadable::Unreadable(QString detail, bool atStart)
+    : ds::Error(kCannotRead, std::move(detail)), m_atStart(atStart)
 {
 }
 

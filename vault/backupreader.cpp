@@ -78,7 +78,8 @@ void BackupReader::unlock(BackupKey& key)
                          true);
     const KeyLimits limits{bigEndian(header, 20, 8), bigEndian(header, 28, 8)};
     if (quint8(header[18]) != crypto_pwhash_ALG_ARGON2ID13 || header[19] != '\0' || !limits.acceptable())
-        throw Unreadable(QStringLiteral("Its header names a key derivation this version does not use."), true);
+        throw Unreadable(QStringLiteral("Its header names a key derivation this version does not use."),
+                         true);
     const Secret& derived = key.derive(header.mid(36, BackupKey::kSaltSize), limits);
     const QByteArray streamHeader = header.mid(36 + int(BackupKey::kSaltSize));
     crypto_secretstream_xchacha20poly1305_init_pull(
@@ -101,7 +102,8 @@ QByteArray BackupReader::pull(const QByteArray& lengthBytes, const QByteArray& a
     if (crypto_secretstream_xchacha20poly1305_pull(
             &m_state, reinterpret_cast<unsigned char*>(content.data()), &contentLength, &tag,
             reinterpret_cast<const unsigned char*>(sealed.constData()), sealed.size(),
-            reinterpret_cast<const unsigned char*>(additional.constData()), std::size_t(additional.size())) != 0)
+            reinterpret_cast<const unsigned char*>(additional.constData()),
+            std::size_t(additional.size())) != 0)
         throw Unreadable(m_part == 0 ? QStringLiteral("Its first part does not open with this passphrase.")
                                      : QStringLiteral("Part %1 was changed.").arg(m_part + 1),
                          m_part == 0);

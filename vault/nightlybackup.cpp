@@ -58,10 +58,12 @@ NightlyOutcome NightlyBackup::make(const QString& chosen)
     if (!QFileInfo(folder).isDir()) {
         // The user's own data folder is made when missing; another folder not there is a stick not
         // plugged in or a share not mounted: a folder made in its place would be on the local disk.
-        if (folder != QDir(maint::BackupSettings::defaultBackupFolder()).absolutePath() || !QDir().mkpath(folder))
-            throw ds::Error(QStringLiteral("The backup folder %1 is not there (a USB stick not plugged in, or a "
-                                           "network share not mounted).")
-                                .arg(folder));
+        if (folder != QDir(maint::BackupSettings::defaultBackupFolder()).absolutePath() ||
+            !QDir().mkpath(folder))
+            throw ds::Error(
+                QStringLiteral("The backup folder %1 is not there (a USB stick not plugged in, or a "
+                               "network share not mounted).")
+                    .arg(folder));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QString name = rotatedName(m_dm.now());

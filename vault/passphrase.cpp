@@ -48,7 +48,8 @@ void Passphrases::forget()
 QString Passphrases::readPassphraseFile(const QString& path)
 {
     // Opened first, then looked at: what is checked is what is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         throw ds::Error(QStringLiteral("The passphrase file %1 cannot be read: %2")
                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
@@ -58,9 +59,10 @@ QString Passphrases::readPassphraseFile(const QString& path)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         throw ds::Error(QStringLiteral("The passphrase file %1 is not a regular file.").arg(path));
     if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
-        throw ds::Error(QStringLiteral("The passphrase file %1 may be read by others: it must belong to the user "
-                                       "running Ludora and be that user's alone (chmod 600).")
-                            .arg(path));
+        throw ds::Error(
+            QStringLiteral("The passphrase file %1 may be read by others: it must belong to the user "
+                           "running Ludora and be that user's alone (chmod 600).")
+                .arg(path));
     QByteArray content = file.read(4096);
     QString passphrase = QString::fromUtf8(content);
     wipe(content);

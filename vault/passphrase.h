@@ -20,8 +20,8 @@ class Passphrases
 public:
     struct Question
     {
-        QString text;      // why it is asked
-        bool offerToKeep;  // whether keeping it in this computer's keyring is offered
+        QString text;     // why it is asked
+        bool offerToKeep; // whether keeping it in this computer's keyring is offered
     };
     struct Answer
     {

@@ -46,7 +46,8 @@ TPassphraseDialog::TPassphraseDialog(bool changing, QWidget* parent) : QDialog(p
         "it in the practice's safe.<br><br>Set the same passphrase on every computer that makes backups; "
         "Ludora keeps it in this computer's keyring.");
     if (changing)
-        warning += QStringLiteral("<br><br>Backups made until now still need the passphrase they were made with.");
+        warning +=
+            QStringLiteral("<br><br>Backups made until now still need the passphrase they were made with.");
     lblWarning = new QLabel(warning, this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setWordWrap(true);
@@ -59,7 +60,8 @@ TPassphraseDialog::TPassphraseDialog(bool changing, QWidget* parent) : QDialog(p
     lblProblem = problemLabel(this);
     layout->addRow(lblProblem);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    btnPrint = buttons->addButton(QStringLiteral("P&rint a sheet for the safe..."), QDialogButtonBox::ActionRole);
+    btnPrint =
+        buttons->addButton(QStringLiteral("P&rint a sheet for the safe..."), QDialogButtonBox::ActionRole);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setAutoDefault(false);
     connect(btnPrint, &QPushButton::clicked, this, &TPassphraseDialog::printSheet);
@@ -93,6 +95,7 @@ void TPassphraseDialog::showProblem(const QString& problem)
 {
     lblProblem->setText(problem);
     lblProblem->show();
+    adjustSize(); // room for the line without squeezing the warning
     edtPassphrase->selectAll();
     edtPassphrase->setFocus();
 }
@@ -127,7 +130,8 @@ void TPassphraseDialog::printSheet()
     painter.end();
 }
 
-void TPassphraseDialog::paintSheet(QPainter& painter, const QRect& page, const QString& passphrase, const QDate& day)
+void TPassphraseDialog::paintSheet(QPainter& painter, const QRect& page, const QString& passphrase,
+                                   const QDate& day)
 {
     const qreal unit = page.width() / 100.0;
     QRectF area(page.left() + 8 * unit, page.top() + 8 * unit, 84 * unit, page.height() - 16 * unit);
@@ -136,20 +140,21 @@ void TPassphraseDialog::paintSheet(QPainter& painter, const QRect& page, const Q
         font.setPointSizeF(points);
         font.setBold(bold);
         painter.setFont(font);
-        const QRectF used =
-            painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        const QRectF used = painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         area.setTop(used.bottom() + 4 * unit);
     };
     block(QStringLiteral("Ludora: the practice's backup passphrase"), 18, true);
-    block(QStringLiteral("Every backup of Ludora is encrypted with this passphrase. No backup can be restored "
-                         "without it: losing it loses the backups. Keep this sheet in the practice's safe."),
-          11, false);
+    block(
+        QStringLiteral("Every backup of Ludora is encrypted with this passphrase. No backup can be restored "
+                       "without it: losing it loses the backups. Keep this sheet in the practice's safe."),
+        11, false);
     block(passphrase, 16, true, QStringLiteral("Courier New"));
-    block(QStringLiteral("Set on %1. To restore on a new computer: install Ludora, log in as an administrator, "
-                         "choose Tools, Backup, Restore..., and type this passphrase when asked.")
-              .arg(day.toString(QStringLiteral("dd/MM/yyyy"))),
-          11, false);
+    block(
+        QStringLiteral("Set on %1. To restore on a new computer: install Ludora, log in as an administrator, "
+                       "choose Tools, Backup, Restore..., and type this passphrase when asked.")
+            .arg(day.toString(QStringLiteral("dd/MM/yyyy"))),
+        11, false);
 }
 
 TPassphrasePrompt::TPassphrasePrompt(const vault::Passphrases::Question& question, QWidget* parent)

@@ -98,8 +98,9 @@ int main(int argc, char** argv)
         const QString passphrase = QStringLiteral("correct horse battery staple");
         const auto runningKey = vault::BackupKey::fromText(passphrase);
         const auto scratchOnServer = [&] {
-            return dm.OnServer(db.folder() + QStringLiteral("/.bench-%1.fdb")
-                                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+            return dm.OnServer(
+                db.folder() +
+                QStringLiteral("/.bench-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
         };
         // The bare tool's check: its backup restored into a scratch database, counted, dropped.
         const auto bareCheck = [&](const QString& file) {
@@ -124,7 +125,9 @@ int main(int argc, char** argv)
                     throw std::runtime_error("the backup did not verify");
             });
             oursBackupDerived << timeMs([&] {
-                if (!maint::BackupJob(dm, tool, vault::BackupKey::fromText(passphrase)).run(ours, true).verified)
+                if (!maint::BackupJob(dm, tool, vault::BackupKey::fromText(passphrase))
+                         .run(ours, true)
+                         .verified)
                     throw std::runtime_error("the backup did not verify");
             });
             bareRestore << timeMs([&] {

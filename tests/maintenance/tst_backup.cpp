@@ -235,8 +235,8 @@ void TestBackup::backupVerifiedThenRestored()
              QStringLiteral("File created\n\nBackup verified: 3 patients, 3 sessions"));
     QVERIFY(QFileInfo(file).size() > 0);
     // Every child's file is in it: the user's alone.
-    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                              QFile::WriteOther),
+    QCOMPARE(QFileInfo(file).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QCOMPARE(maint::BackupSettings().lastVerified(), kNow.date());
     QCOMPARE(m_status, QStringList{QStringLiteral("Last verified backup: 10/03/2026")});

@@ -277,7 +277,8 @@ void TestInterruptedRestore::startFindsAnUnfinishedRestore()
     QVERIFY2(shown.contains(QStringLiteral("10/03/2026 09:15")), qPrintable(shown));
     QCOMPARE(marker().exists(), !goesOn); // the next start tries again
     if (!goesOn)
-        QVERIFY2(shown.contains(copy) && shown.contains(QStringLiteral("start Ludora again")), qPrintable(shown));
+        QVERIFY2(shown.contains(copy) && shown.contains(QStringLiteral("start Ludora again")),
+                 qPrintable(shown));
     QCOMPARE(patientsNow(), patients);
 }
 

@@ -43,7 +43,8 @@ private slots:
     void exitCodes();
 
 private:
-    Outcome ludora(const QStringList& arguments, TempDatabase::Account account = TempDatabase::Account::Administrator);
+    Outcome ludora(const QStringList& arguments,
+                   TempDatabase::Account account = TempDatabase::Account::Administrator);
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -62,10 +63,12 @@ void TestBackupCommand::initTestCase()
     QVERIFY(QDir().mkpath(path("home")));
     QVERIFY(QDir().mkpath(path("backups")));
     QVERIFY(writeFile(path("config/Ludora/Ludora.conf"),
-                      "[database]\nhost=localhost\npath=" + QFile::encodeName(db->filePath()) + "\n", kOwnerOnly));
+                      "[database]\nhost=localhost\npath=" + QFile::encodeName(db->filePath()) + "\n",
+                      kOwnerOnly));
     QVERIFY(writeFile(path("passphrase"), "correct horse battery staple\n", kOwnerOnly));
     QVERIFY(writeFile(path("other-passphrase"), "another practice's passphrase\n", kOwnerOnly));
-    QVERIFY(writeFile(path("readable-passphrase"), "correct horse battery staple\n", kOwnerOnly | QFile::ReadOther));
+    QVERIFY(writeFile(path("readable-passphrase"), "correct horse battery staple\n",
+                      kOwnerOnly | QFile::ReadOther));
 }
 
 Outcome TestBackupCommand::ludora(const QStringList& arguments, TempDatabase::Account account)
@@ -121,28 +124,29 @@ void TestBackupCommand::exitCodes_data()
     QTest::newRow("a passphrase file others may read")
         << QStringList{"--backup", backup, "--passphrase-file", m_dir.filePath("readable-passphrase")}
         << administrator << 2 << "may be read by others";
-    QTest::newRow("no passphrase at all") << QStringList{"--backup", backup} << administrator << 2
-                                          << "no backup passphrase";
+    QTest::newRow("no passphrase at all")
+        << QStringList{"--backup", backup} << administrator << 2 << "no backup passphrase";
     QTest::newRow("a passphrase as an argument")
-        << QStringList{"--backup", backup, "--passphrase", "correct horse battery staple"} << administrator << 2
-        << "Unknown option";
-    QTest::newRow("both verbs") << QStringList{"--backup", backup, "--verify-backup", backup} << administrator << 2
-                                << "either";
+        << QStringList{"--backup", backup, "--passphrase", "correct horse battery staple"} << administrator
+        << 2 << "Unknown option";
+    QTest::newRow("both verbs") << QStringList{"--backup", backup, "--verify-backup", backup} << administrator
+                                << 2 << "either";
     QTest::newRow("verified with another passphrase")
         << QStringList{"--verify-backup", backup, "--passphrase-file", m_dir.filePath("other-passphrase")}
         << administrator << 3 << "cannot be read with this passphrase";
     QTest::newRow("a changed byte") << QStringList{"--verify-backup", m_dir.filePath("changed.bak"),
                                                    "--passphrase-file", passphrase}
                                     << administrator << 3 << "or it was changed";
-    QTest::newRow("not a backup") << QStringList{"--verify-backup", m_dir.filePath("config/Ludora/Ludora.conf"),
+    QTest::newRow("not a backup") << QStringList{"--verify-backup",
+                                                 m_dir.filePath("config/Ludora/Ludora.conf"),
                                                  "--passphrase-file", passphrase}
                                   << administrator << 3 << "not a backup";
     QTest::newRow("a therapist's login")
         << QStringList{"--backup", m_dir.filePath("therapist.bak"), "--passphrase-file", passphrase}
         << int(TempDatabase::Account::Therapist) << 4 << "administrator";
     QTest::newRow("the stick not there")
-        << QStringList{"--backup", "/media/no-such-stick/", "--passphrase-file", passphrase} << administrator << 5
-        << "is not there";
+        << QStringList{"--backup", "/media/no-such-stick/", "--passphrase-file", passphrase} << administrator
+        << 5 << "is not there";
 }
 
 void TestBackupCommand::exitCodes()

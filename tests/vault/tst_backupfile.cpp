@@ -20,8 +20,9 @@ namespace {
 // Cheap limits: these tests look at the file, not at the cost of guessing the passphrase.
 std::shared_ptr<vault::BackupKey> keyOf(const QString& passphrase)
 {
-    return std::make_shared<vault::BackupKey>(vault::Secret::fromText(passphrase),
-                                              vault::KeyLimits{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+    return std::make_shared<vault::BackupKey>(
+        vault::Secret::fromText(passphrase),
+        vault::KeyLimits{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
 }
 
 QByteArray contentOf(const QString& path)
@@ -107,8 +108,8 @@ void TestBackupFile::roundTrip()
     QVERIFY(file.startsWith(QByteArray(vault::kMagic, vault::kMagicSize)));
     if (size > 0)
         QVERIFY(!file.contains("Zacarias")); // nothing in the clear
-    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                QFile::WriteUser),
+    QCOMPARE(QFileInfo(path).permissions() &
+                 ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
              QFile::Permissions());
 
     // Another object with the same passphrase reads it (the salt and limits come from the file).
@@ -181,7 +182,8 @@ void TestBackupFile::refusedWhateverIsChanged()
             given += piece;
         QFAIL("read to its end");
     } catch (const vault::Unreadable& e) {
-        QCOMPARE(e.message(), QStringLiteral("This backup cannot be read with this passphrase, or it was changed."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("This backup cannot be read with this passphrase, or it was changed."));
         QCOMPARE(e.atStart(), atStart);
     }
     // What was given out is a beginning of the backup, never bytes it did not hold, and never the whole.
@@ -235,7 +237,8 @@ void TestBackupFile::passphraseFile()
         QVERIFY(QFile::link(path, given));
     }
     try {
-        QCOMPARE(vault::Passphrases::readPassphraseFile(given), QStringLiteral("correct horse battery staple"));
+        QCOMPARE(vault::Passphrases::readPassphraseFile(given),
+                 QStringLiteral("correct horse battery staple"));
         QVERIFY2(refusal.isEmpty(), "taken");
     } catch (const ds::Error& e) {
         QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));

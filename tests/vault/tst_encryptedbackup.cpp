@@ -140,7 +140,7 @@ private:
     TBackupCommands* m_commands = nullptr;
     prompts::ScriptedHandler* m_prompts = nullptr;
     MemoryStore* m_store = nullptr;
-    QStringList m_asked;                 // passphrase questions
+    QStringList m_asked;                         // passphrase questions
     QList<vault::Passphrases::Answer> m_answers; // what they are answered
 };
 
@@ -224,8 +224,8 @@ void TestEncryptedBackup::nothingInTheClear()
     QFile::remove(plain);
 
     // Backup and restore, every file of the folders they use looked at each time it changes.
-    ClearCopyWatch watch({m_files->path(), QFileInfo(maint::RestoreJob::safetyCopyPath()).path(),
-                          QDir::currentPath()});
+    ClearCopyWatch watch(
+        {m_files->path(), QFileInfo(maint::RestoreJob::safetyCopyPath()).path(), QDir::currentPath()});
     const QString file = makeBackup();
     QCOMPARE(vault::kindOfFile(file), vault::FileKind::Encrypted);
     QCOMPARE(clearTextIn(contentOf(file)), QStringList());
@@ -262,14 +262,17 @@ void TestEncryptedBackup::firstBackupSetsThePassphrase()
     m_prompts->answers = {yes};
     m_commands->Salvar1Click();
     QCOMPARE(m_prompts->questions.size(), 1);
-    QVERIFY(m_prompts->questions[0].startsWith(QStringLiteral("Backups are encrypted with the practice's backup "
-                                                              "passphrase, and this computer keeps none.")));
+    QVERIFY(
+        m_prompts->questions[0].startsWith(QStringLiteral("Backups are encrypted with the practice's backup "
+                                                          "passphrase, and this computer keeps none.")));
     QCOMPARE(dialogs, yes ? 1 : 0);
-    QCOMPARE(m_store->written, yes ? QStringList{QStringLiteral("the practice's first passphrase")} : QStringList());
+    QCOMPARE(m_store->written,
+             yes ? QStringList{QStringLiteral("the practice's first passphrase")} : QStringList());
     QCOMPARE(QFileInfo::exists(file), yes);
     if (yes) {
         QCOMPARE(vault::kindOfFile(file), vault::FileKind::Encrypted);
-        QVERIFY(m_prompts->shown.last().startsWith(QStringLiteral("File created\n\nBackup verified: 2 patients")));
+        QVERIFY(m_prompts->shown.last().startsWith(
+            QStringLiteral("File created\n\nBackup verified: 2 patients")));
     }
 }
 
@@ -296,7 +299,9 @@ void TestEncryptedBackup::refusedWithTheDataUntouched()
     } else if (change == u"cut") {
         bytes.truncate(bytes.size() - 10);
     } else {
-        const qsizetype at = change == u"flip start" ? 40 : change == u"flip middle" ? bytes.size() / 2 : bytes.size() - 1;
+        const qsizetype at = change == u"flip start"    ? 40
+                             : change == u"flip middle" ? bytes.size() / 2
+                                                        : bytes.size() - 1;
         bytes[at] = char(bytes[at] ^ 0x01);
     }
     writeFile(file, bytes);
@@ -314,7 +319,8 @@ void TestEncryptedBackup::refusedWithTheDataUntouched()
     QCOMPARE(scalar("select count(*) from PACIENTE where NOME = 'Dora'"), 1);
     QVERIFY(dm->Connected());
     QVERIFY(!QFileInfo::exists(maint::RestoreJob::safetyCopyPath()));
-    QCOMPARE(QDir(db->folder()).entryList({QStringLiteral(".ludora-*")}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(db->folder()).entryList({QStringLiteral(".ludora-*")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestEncryptedBackup::restoredOnANewComputer()
@@ -344,7 +350,8 @@ void TestEncryptedBackup::oldPlainBackupRestores()
     restore(plain);
     QCOMPARE(m_prompts->errors, QStringList());
     QCOMPARE(m_asked, QStringList()); // a plain backup needs no passphrase to be read
-    QVERIFY(m_prompts->questions.value(0).startsWith(QStringLiteral("Replace all current data with the backup of ")));
+    QVERIFY(m_prompts->questions.value(0).startsWith(
+        QStringLiteral("Replace all current data with the backup of ")));
     QCOMPARE(patients(), 2);
     QCOMPARE(vault::kindOfFile(maint::RestoreJob::safetyCopyPath()), vault::FileKind::Encrypted);
 }
@@ -375,7 +382,8 @@ void TestEncryptedBackup::rotation()
     if (!verifies) {
         // A backup the tool writes but cannot read back.
         gbak = fileIn(QStringLiteral("gbak"));
-        writeFile(gbak, "#!/bin/sh\nif [ \"$1\" = -b ]; then printf 'not a backup'; exit 0; fi\nexec /usr/bin/gbak \"$@\"\n");
+        writeFile(gbak, "#!/bin/sh\nif [ \"$1\" = -b ]; then printf 'not a backup'; exit 0; fi\nexec "
+                        "/usr/bin/gbak \"$@\"\n");
         QFile::setPermissions(gbak, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     vault::NightlyBackup nightly(*dm, gbak, vault::passphrases().practiceKey());
@@ -417,8 +425,8 @@ void TestEncryptedBackup::backupAtClose_data()
     QTest::newRow("the last to close") << "alone" << true << "";
     QTest::newRow("someone else still works") << "others" << false << "";
     QTest::newRow("nothing changed since the last") << "unchanged" << false << "";
-    QTest::newRow("the stick is not there") << "no stick" << false
-                                            << "The backup of 10/03/2026 14:30 could not be made:\nThe backup folder ";
+    QTest::newRow("the stick is not there")
+        << "no stick" << false << "The backup of 10/03/2026 14:30 could not be made:\nThe backup folder ";
     QTest::newRow("no passphrase on this computer")
         << "no passphrase" << false
         << "The backup of 10/03/2026 14:30 could not be made:\nThis computer keeps no backup passphrase";
@@ -460,8 +468,9 @@ void TestEncryptedBackup::backupAtClose()
     QCOMPARE(m_prompts->shown.size(), 1);
     const QString told = m_prompts->shown[0];
     QVERIFY2(told.startsWith(toldAtStart), qPrintable(told));
-    QVERIFY2(told.endsWith(QStringLiteral("The last verified backup was made 4 days ago, on 07/03/2026 14:30.")),
-             qPrintable(told));
+    QVERIFY2(
+        told.endsWith(QStringLiteral("The last verified backup was made 4 days ago, on 07/03/2026 14:30.")),
+        qPrintable(told));
     // Told once.
     nextStart.offerBackupIfDue();
     QCOMPARE(m_prompts->shown.size(), 1);

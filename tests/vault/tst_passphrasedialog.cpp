@@ -25,11 +25,18 @@ void TestPassphraseDialog::typedTwice_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("again");
     QTest::addColumn<QString>("problem"); // empty: taken
-    QTest::newRow("the same twice") << "correct horse battery staple" << "correct horse battery staple" << "";
-    QTest::newRow("two that differ") << "correct horse battery staple" << "correct horse battery stapel"
+    QTest::newRow("the same twice") << "correct horse battery staple"
+                                    << "correct horse battery staple"
+                                    << "";
+    QTest::newRow("two that differ") << "correct horse battery staple"
+                                     << "correct horse battery stapel"
                                      << "The two passphrases differ.";
-    QTest::newRow("too short") << "short one" << "short one" << "The passphrase must have at least 10 characters.";
-    QTest::newRow("nothing") << "" << "" << "The passphrase must have at least 10 characters.";
+    QTest::newRow("too short") << "short one"
+                               << "short one"
+                               << "The passphrase must have at least 10 characters.";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "The passphrase must have at least 10 characters.";
 }
 
 void TestPassphraseDialog::typedTwice()

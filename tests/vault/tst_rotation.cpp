@@ -44,8 +44,8 @@ void TestRotation::names()
     const QDateTime made(QDate(2026, 3, 10), QTime(18, 30, 5));
     QCOMPARE(vault::rotatedName(made), QStringLiteral("ludora-2026-03-10-183005.bak"));
     QCOMPARE(vault::madeFromName(vault::rotatedName(made)), made);
-    for (const char* other : {"ludora.bak", "ludora-2026-03-10-183005.bak.partial", ".ludora-2026-03-10-183005.bak",
-                              "ludora-2026-13-10-183005.bak", "notes.txt"})
+    for (const char* other : {"ludora.bak", "ludora-2026-03-10-183005.bak.partial",
+                              ".ludora-2026-03-10-183005.bak", "ludora-2026-13-10-183005.bak", "notes.txt"})
         QVERIFY2(!vault::madeFromName(QString::fromLatin1(other)), other);
 }
 
@@ -81,8 +81,7 @@ void TestRotation::removed_data()
     QStringList afterHoliday = daily(QDate(2026, 1, 5), QDate(2026, 1, 16));
     afterHoliday << at("2026-02-09 18:00");
     QTest::newRow("back from a holiday")
-        << afterHoliday << at("2026-02-09 18:00")
-        << daily(QDate(2026, 1, 5), QDate(2026, 1, 10));
+        << afterHoliday << at("2026-02-09 18:00") << daily(QDate(2026, 1, 5), QDate(2026, 1, 10));
 
     QTest::newRow("the backup just made was not verified: nothing goes")
         << fourWeeks << QString() << QStringList();
@@ -93,11 +92,11 @@ void TestRotation::removed_data()
     QStringList wrongClock = daily(QDate(2026, 3, 1), QDate(2026, 3, 14));
     wrongClock << at("2027-06-01 18:00");
     QTest::newRow("a clock that was set wrong")
-        << wrongClock << at("2026-03-02 18:00")
-        << daily(QDate(2026, 3, 3), QDate(2026, 3, 7));
+        << wrongClock << at("2026-03-02 18:00") << daily(QDate(2026, 3, 3), QDate(2026, 3, 7));
 
     QTest::newRow("other files are never touched")
-        << QStringList{"ludora.bak", "notes.txt", ".ludora-2026-01-01-180000.bak.partial", at("2026-03-14 18:00")}
+        << QStringList{"ludora.bak", "notes.txt", ".ludora-2026-01-01-180000.bak.partial",
+                       at("2026-03-14 18:00")}
         << at("2026-03-14 18:00") << QStringList();
 }
 
