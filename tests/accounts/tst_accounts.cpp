@@ -1,6 +1,7 @@
 // Each person logs in as themselves and the server, not the window, refuses what the account may not do:
 // every role against every table through a bare connection, the accounts an administrator manages, the
 // first administrator of a new practice, the login and its retries, and the encrypted wire.
+#include "accounts/accessschema.h"
 #include "accounts/accountstore.h"
 #include "accounts/loginthrottle.h"
 #include "accounts/permissionwords.h"
@@ -170,6 +171,7 @@ private slots:
     void serverRefusesWhatTheRoleMayNot_data();
     void serverRefusesWhatTheRoleMayNot();
     void nothingForPublicAndRolesTakenAsGranted();
+    void oldDatabaseGetsTheRolesAtAnAdministratorsLogin();
     void receptionOpensNothingClinical();
     void refusalsInTheUsersWords_data();
     void refusalsInTheUsersWords();
@@ -286,6 +288,36 @@ void TestAccounts::nothingForPublicAndRolesTakenAsGranted()
     dm->Connect();
     QCOMPARE(dm->session().activeRole(), Role::Reception);
     QCOMPARE(dm->session().describe(), QStringLiteral("%1 (reception)").arg(reception.user));
+}
+
+void TestAccounts::oldDatabaseGetsTheRolesAtAnAdministratorsLogin()
+{
+    // A database from before the accounts: its tables, no roles, and something granted to everyone.
+    TempDatabase old(TempDatabase::Schema::Empty, Tdm::kDatabaseFileName);
+    fb::Connection c;
+    c.attach(old.connectString(), TempDatabase::login());
+    c.executeScript(TempDatabase::schemaScript());
+    c.execute("GRANT SELECT ON CONSULTA TO PUBLIC");
+    QVERIFY(!accounts::accessUpToDate(c));
+
+    Tdm therapist(old.folder()); // nobody holds a role there yet: a therapist's login reads nothing
+    therapist.Connect();
+    QVERIFY(!therapist.session().mayRead("PACIENTE"));
+    therapist.Disconnect();
+    QVERIFY(!accounts::accessUpToDate(c));
+
+    Tdm server(old.folder());
+    server.loginSettings().useLogin(TempDatabase::login().user, TempDatabase::login().password);
+    server.Connect();
+    QVERIFY(accounts::accessUpToDate(c));
+    QCOMPARE(c.select("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PUBLIC' and "
+                      "RDB$RELATION_NAME = 'CONSULTA'")
+                 .rows[0][0]
+                 .toInt(),
+             0);
+    server.Disconnect();
+    server.Connect(); // up to date: nothing is granted a second time
+    QVERIFY(accounts::accessUpToDate(c));
 }
 
 void TestAccounts::receptionOpensNothingClinical()
