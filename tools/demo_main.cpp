@@ -3,6 +3,7 @@
 //   ludora-demo [--patients N] [--sessions N] [--seed N] [--accounts] DATABASE_FILE
 // The login comes from ISC_USER / ISC_PASSWORD.
 #include "accounts/accessschema.h"
+#include "accounts/accountstore.h"
 #include "accounts/roles.h"
 #include "lib/firebird/error.h"
 #include "tools/demodata.h"
@@ -44,17 +45,19 @@ int main(int argc, char** argv)
         out << "Demo data: " << options.patients << " patients\n";
         if (parser.isSet("accounts")) {
             accounts::ensureAccess(c);
-            const std::pair<const char*, accounts::Role> demo[] = {{"DEMO_TERAPEUTA", accounts::Role::Therapist},
-                                                                   {"DEMO_RECEPCAO", accounts::Role::Reception}};
+            const std::pair<const char*, accounts::Role> demo[] = {
+                {"DEMO_TERAPEUTA", accounts::Role::Therapist}, {"DEMO_RECEPCAO", accounts::Role::Reception}};
             for (const auto& [name, role] : demo) {
                 // A new password each time: a demo database keeps no password anyone could look up. The
                 // server's users outlive a database: an earlier demo's account is taken over.
                 const QString password = QUuid::createUuid().toString(QUuid::Id128).left(12);
-                c.execute(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' TAGS (LUDORA_NAME = 'Demo %3')")
-                              .arg(QLatin1String(name), password, accounts::roleWords(role)));
-                c.execute(QStringLiteral("GRANT %1 TO USER %2").arg(accounts::roleName(role), QLatin1String(name)));
-                out << "Demo account, " << accounts::roleWords(role) << ": log in as " << name << " with the password "
-                    << password << "\n";
+                accounts::executeUserStatement(
+                    c, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' TAGS (LUDORA_NAME = 'Demo %3')")
+                           .arg(QLatin1String(name), password, accounts::roleWords(role)));
+                c.execute(
+                    QStringLiteral("GRANT %1 TO USER %2").arg(accounts::roleName(role), QLatin1String(name)));
+                out << "Demo account, " << accounts::roleWords(role) << ": log in as " << name
+                    << " with the password " << password << "\n";
             }
         }
     } catch (const std::exception& e) {

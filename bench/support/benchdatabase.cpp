@@ -1,6 +1,7 @@
 #include "bench/support/benchdatabase.h"
 
 #include "accounts/accessschema.h"
+#include "accounts/accountstore.h"
 #include "accounts/roles.h"
 
 #include "lib/firebird/connection.h"
@@ -131,7 +132,8 @@ fb::Login BenchDatabase::therapist() const
     fb::Connection c;
     c.attach(connectString(), TempDatabase::login());
     accounts::ensureAccess(c);
-    c.execute(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user, password));
+    accounts::executeUserStatement(
+        c, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user, password));
     c.execute(QStringLiteral("GRANT %1 TO USER %2").arg(accounts::roleName(accounts::Role::Therapist), user));
     return {user, password, {}};
 }

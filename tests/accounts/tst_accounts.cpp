@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -177,6 +179,7 @@ private slots:
     void refusalsInTheUsersWords();
     void administratorManagesAccounts();
     void onlyAnAdministratorManagesAccounts();
+    void twoAdministratorsAtTheSameMomentBothLand();
     void firstStartMakesTheAdministrator();
     void wrongPasswordAsksAgainAndFiveInARowWait();
     void throttleWaitsLongerEachTime();
@@ -211,9 +214,13 @@ void TestAccounts::cleanup()
 {
     dropDataModule();
     for (const QString& user : std::exchange(m_madeUsers, {})) {
-        try {
-            direct.execute(QStringLiteral("DROP USER %1").arg(user));
-        } catch (const std::exception&) {
+        // The grants outlive a dropped user, and an administrator's would count in later tests.
+        for (const QString& statement :
+             {QStringLiteral("REVOKE ALL ON ALL FROM USER %1"), QStringLiteral("DROP USER %1")}) {
+            try {
+                accounts::executeUserStatement(direct, statement.arg(user));
+            } catch (const std::exception&) {
+            }
         }
     }
 }
@@ -446,6 +453,46 @@ void TestAccounts::onlyAnAdministratorManagesAccounts()
     // A role not granted leaves the attachment without one.
     QCOMPARE(accounts::Session::read(c).activeRole(), std::nullopt);
     QVERIFY(!accounts::Session::read(c).serverAdministrator());
+}
+
+// The server keeps its users in one security database, where two user statements of the same moment
+// conflict even on different users: two administrators adding accounts at once must both succeed.
+void TestAccounts::twoAdministratorsAtTheSameMomentBothLand()
+{
+    constexpr int perAdministrator = 6;
+    QStringList names[2];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < perAdministrator; ++i) {
+            names[side] << TempDatabase::account(Account::Therapist).user +
+                               QStringLiteral("C%1%2").arg(side).arg(i);
+            m_madeUsers << names[side].last();
+        }
+    QString failures[2];
+    const auto work = [&](int side) {
+        try {
+            fb::Connection admin;
+            admin.attach(db->connectString(), loginOf(Account::Administrator, "RDB$ADMIN"));
+            accounts::AccountStore store(admin);
+            for (const QString& name : names[side]) {
+                store.add(name, QStringLiteral("Both"), {Role::Administrator}, QStringLiteral("initial-pw1"));
+                store.resetPassword(name, QStringLiteral("reset-pw-3"));
+            }
+        } catch (const std::exception& e) {
+            failures[side] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    QCOMPARE(failures[0], QString());
+    QCOMPARE(failures[1], QString());
+    fb::Connection admin;
+    admin.attach(db->connectString(), loginOf(Account::Administrator, "RDB$ADMIN"));
+    QStringList listed;
+    for (const accounts::Account& a : accounts::AccountStore(admin).list())
+        listed << a.name;
+    for (const QString& name : names[0] + names[1])
+        QVERIFY2(listed.contains(name), qPrintable(name));
 }
 
 void TestAccounts::firstStartMakesTheAdministrator()

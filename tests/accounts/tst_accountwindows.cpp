@@ -4,6 +4,7 @@
 // changed at the first login; and the report command refuses what the account may not read.
 #include "accounts/accountcommands.h"
 #include "accounts/accountdialog.h"
+#include "accounts/accountstore.h"
 #include "accounts/accountswindow.h"
 #include "accounts/logindialog.h"
 #include "accounts/newpassworddialog.h"
@@ -95,7 +96,7 @@ void TestAccountWindows::cleanup()
     dropWindowFixture();
     for (const QString& user : std::exchange(m_madeUsers, {})) {
         try {
-            direct.execute(QStringLiteral("DROP USER %1").arg(user));
+            accounts::executeUserStatement(direct, QStringLiteral("DROP USER %1").arg(user));
         } catch (const std::exception&) {
         }
     }
