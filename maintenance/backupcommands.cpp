@@ -376,7 +376,8 @@ bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const Q
 
 void TBackupCommands::offerBackupIfDue()
 {
-    if (!m_dm.Connected())
+    // Backups are an administrator's: nobody else is told of one or asked to make one.
+    if (!m_dm.Connected() || !m_dm.session().administrator())
         return;
     const maint::BackupSettings::Failure failure = m_settings.lastFailure();
     if (failure.at.isValid() && !failure.told) {

@@ -125,6 +125,7 @@ private slots:
     void offerAtStart_data();
     void offerAtStart();
     void offerOnlyWhenThereIsSomethingToLose();
+    void noOfferToWhoMayNotMakeBackups();
 
 private:
     QTemporaryDir m_home;
@@ -708,6 +709,18 @@ void TestBackup::offerOnlyWhenThereIsSomethingToLose()
     dm->setClock([] { return kNow.addDays(11); });
     settings.setOfferAfterDays(0);
     QVERIFY(!offered());
+}
+
+void TestBackup::noOfferToWhoMayNotMakeBackups()
+{
+    Tdm therapist(db->folder()); // the environment's login: a therapist, not an administrator
+    therapist.qryPaciente.open();
+    QWidget host;
+    TBackupCommands commands(therapist, &host);
+    commands.offerBackupIfDue();
+    QCOMPARE(m_prompts->questions, QStringList());
+    m_commands->offerBackupIfDue(); // the administrator is asked
+    QCOMPARE(m_prompts->questions.size(), 1);
 }
 
 QTEST_MAIN(TestBackup)
