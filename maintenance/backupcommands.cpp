@@ -380,30 +380,40 @@ void TBackupCommands::offerBackupIfDue()
     if (!m_dm.Connected() || !m_dm.session().administrator())
         return;
     const maint::BackupSettings::Failure failure = m_settings.lastFailure();
+    QString failed;
     if (failure.at.isValid() && !failure.told) {
         m_settings.setFailureTold();
-        prompts::message(m_window,
-                         QStringLiteral("The backup of %1 could not be made:\n%2\n\n%3")
-                             .arg(failure.at.toString(QStringLiteral("dd/MM/yyyy hh:mm")), failure.reason,
-                                  m_settings.lastVerifiedWords(m_dm.now())),
-                         prompts::Icon::Warning);
-    }
-    if (m_settings.offerAfterDays() == 0)
-        return;
-    Tdm::DataState data;
-    try {
-        data = m_dm.ReadDataState();
-    } catch (const std::exception&) {
-        return; // nothing the user asked for failed: the offer waits for the next start
+        failed = QStringLiteral("The backup of %1 could not be made:\n%2\n\n%3")
+                     .arg(failure.at.toString(QStringLiteral("dd/MM/yyyy hh:mm")), failure.reason,
+                          m_settings.lastVerifiedWords(m_dm.now()));
     }
     const QDate today = m_dm.today();
-    if (!m_settings.backupDue(today, data.patients, data.fingerprint))
+    bool offer = false;
+    if (m_settings.offerAfterDays() != 0) {
+        try {
+            const Tdm::DataState data = m_dm.ReadDataState();
+            // After a backup that could not be made, one is offered at once when there is something new
+            // to keep; otherwise once the last verified backup is older than the settings allow.
+            offer = failed.isEmpty()
+                        ? m_settings.backupDue(today, data.patients, data.fingerprint)
+                        : data.patients > 0 && m_settings.changedSinceLastVerified(data.fingerprint);
+        } catch (const std::exception&) {
+            // nothing the user asked for failed: the offer waits for the next start
+        }
+    }
+    if (!offer) {
+        if (!failed.isEmpty())
+            prompts::message(m_window, failed, prompts::Icon::Warning);
         return;
-    const QDate last = m_settings.lastVerified();
-    const QString question =
-        last.isValid() ? QStringLiteral("The last verified backup was made on %1. Make a backup now?")
-                             .arg(last.toString(kDateFormat))
-                       : QStringLiteral("No verified backup has been made yet. Make a backup now?");
+    }
+    QString question;
+    if (!failed.isEmpty())
+        question = failed + QStringLiteral("\n\nMake a backup now?");
+    else if (const QDate last = m_settings.lastVerified(); last.isValid())
+        question = QStringLiteral("The last verified backup was made on %1. Make a backup now?")
+                       .arg(last.toString(kDateFormat));
+    else
+        question = QStringLiteral("No verified backup has been made yet. Make a backup now?");
     if (prompts::yesNo(m_window, question, true))
         Salvar1Click();
     else

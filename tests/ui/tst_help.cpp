@@ -259,7 +259,8 @@ void TestHelp::menus()
 
     const QMenu* popTools = w.findChild<QMenu*>(QStringLiteral("popTools"));
     QCOMPARE(actionTexts(popTools), (QStringList{"Backup", "Accounts..."}));
-    QCOMPARE(actionTexts(popTools->actions().first()->menu()), (QStringList{"Save...", "Restore..."}));
+    QCOMPARE(actionTexts(popTools->actions().first()->menu()),
+             (QStringList{"Save...", "Restore...", "-", "Passphrase...", "Backup folder..."}));
     for (const QToolButton* b : w.findChildren<QToolButton*>())
         if (b->text() == QLatin1String("Tools"))
             QVERIFY(b->isEnabled());

@@ -422,14 +422,20 @@ void TestEncryptedBackup::backupAtClose_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<bool>("made");
     QTest::addColumn<QString>("toldAtStart"); // the start of the message at the next start, if any
-    QTest::newRow("the last to close") << "alone" << true << "";
-    QTest::newRow("someone else still works") << "others" << false << "";
-    QTest::newRow("nothing changed since the last") << "unchanged" << false << "";
+    QTest::addColumn<bool>("offered");        // the next start offers a backup (the offer switched on)
+    QTest::newRow("the last to close") << "alone" << true << "" << false;
+    QTest::newRow("someone else still works") << "others" << false << "" << false;
+    QTest::newRow("nothing changed since the last") << "unchanged" << false << "" << false;
     QTest::newRow("the stick is not there")
-        << "no stick" << false << "The backup of 10/03/2026 14:30 could not be made:\nThe backup folder ";
+        << "no stick" << false << "The backup of 10/03/2026 14:30 could not be made:\nThe backup folder "
+        << false;
+    QTest::newRow("the stick is not there: a backup offered at once")
+        << "no stick" << false << "The backup of 10/03/2026 14:30 could not be made:\nThe backup folder "
+        << true;
     QTest::newRow("no passphrase on this computer")
         << "no passphrase" << false
-        << "The backup of 10/03/2026 14:30 could not be made:\nThis computer keeps no backup passphrase";
+        << "The backup of 10/03/2026 14:30 could not be made:\nThis computer keeps no backup passphrase"
+        << false;
 }
 
 void TestEncryptedBackup::backupAtClose()
@@ -437,6 +443,7 @@ void TestEncryptedBackup::backupAtClose()
     QFETCH(QString, situation);
     QFETCH(bool, made);
     QFETCH(QString, toldAtStart);
+    QFETCH(bool, offered);
     const QString folder = fileIn(QStringLiteral("daily"));
     QDir().mkpath(folder);
     maint::BackupSettings settings;
@@ -456,9 +463,11 @@ void TestEncryptedBackup::backupAtClose()
     QCOMPARE(backups.size(), made ? 1 : 0);
     QCOMPARE(settings.lastVerifiedAt(), made ? kNow : kNow.addDays(-3));
 
-    // The next start, the next day.
+    // The next start, the next day: the failure told with the age of the last verified backup, and a
+    // backup offered in the same words when the offer is on (declined here).
     dm->setClock([] { return kNow.addDays(1); });
-    settings.setOfferAfterDays(0);
+    settings.setOfferAfterDays(offered ? 30 : 0);
+    m_prompts->answers = {false};
     TBackupCommands nextStart(*dm, m_host.get());
     nextStart.offerBackupIfDue();
     if (toldAtStart.isEmpty()) {
@@ -466,11 +475,13 @@ void TestEncryptedBackup::backupAtClose()
         return;
     }
     QCOMPARE(m_prompts->shown.size(), 1);
+    QCOMPARE(m_prompts->questions.size(), offered ? 1 : 0);
     const QString told = m_prompts->shown[0];
     QVERIFY2(told.startsWith(toldAtStart), qPrintable(told));
-    QVERIFY2(
-        told.endsWith(QStringLiteral("The last verified backup was made 4 days ago, on 07/03/2026 14:30.")),
-        qPrintable(told));
+    QString end = QStringLiteral("The last verified backup was made 4 days ago, on 07/03/2026 14:30.");
+    if (offered)
+        end += QStringLiteral("\n\nMake a backup now?");
+    QVERIFY2(told.endsWith(end), qPrintable(told));
     // Told once.
     nextStart.offerBackupIfDue();
     QCOMPARE(m_prompts->shown.size(), 1);
