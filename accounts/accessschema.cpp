@@ -1,6 +1,7 @@
 #include "accounts/accessschema.h"
 
 #include "accounts/roles.h"
+#include "history/names.h"
 #include "lib/firebird/connection.h"
 
 #include <QSet>
@@ -45,7 +46,8 @@ QSet<QString> heldPrivileges(fb::Connection& c)
 
 QStringList programTables()
 {
-    return lookupTables() + registerTables() + clinicalTables();
+    return lookupTables() + registerTables() + clinicalTables() +
+           QStringList{history::kTable, history::kReadableView};
 }
 
 // Tables of the program on which PUBLIC holds anything.

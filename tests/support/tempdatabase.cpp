@@ -2,6 +2,7 @@
 
 #include "accounts/accessschema.h"
 #include "accounts/roles.h"
+#include "history/historyschema.h"
 #include "lib/firebird/error.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,7 @@ TempDatabase::TempDatabase(Schema schema, const QString& fileName)
         makeAccounts(c);
     if (schema == Schema::Full) {
         c.executeScript(schemaScript());
+        history::ensureHistory(c);
         accounts::ensureAccess(c);
         grantRoles(c);
     }
