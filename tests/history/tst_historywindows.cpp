@@ -7,6 +7,7 @@
 #include "tests/ui/mainwindowfixture.h"
 #include "ui/main_tarn.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
