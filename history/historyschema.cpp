@@ -19,7 +19,7 @@ QStringList tableStatements()
     return {
         QStringLiteral("CREATE TABLE %1 ("
                        "ID BIGINT NOT NULL, "
-                       "MOMENTO TIMESTAMP NOT NULL, "  // the server's time
+                       "MOMENTO TIMESTAMP NOT NULL, "   // the server's time
                        "USUARIO VARCHAR(63) NOT NULL, " // CURRENT_USER
                        "PAPEL VARCHAR(63), "            // CURRENT_ROLE
                        "ENDERECO VARCHAR(255), "        // the client's address
@@ -30,8 +30,11 @@ QStringList tableStatements()
                        "PACIENTE INTEGER, "            // the patient the row belongs to
                        "ACAO CHAR(1) NOT NULL, "       // I, U or D
                        "ORIGEM BIGINT, "               // an insert that brought back the row deleted there
-                       "ANTES BLOB SUB_TYPE TEXT, "
-                       "DEPOIS BLOB SUB_TYPE TEXT, "
+                       "RESUMO VARCHAR(250), "         // the values that tell what the record is
+                       "ANTES VARCHAR(8000), "         // the values, as text while they fit
+                       "DEPOIS VARCHAR(8000), "
+                       "ANTES_LONGO BLOB SUB_TYPE TEXT, " // else here (a long memo)
+                       "DEPOIS_LONGO BLOB SUB_TYPE TEXT, "
                        "CONSTRAINT PK_%1 PRIMARY KEY (ID))")
             .arg(kTable),
         QStringLiteral("CREATE INDEX IX_%1_PACIENTE ON %1 (PACIENTE)").arg(kTable),
@@ -51,7 +54,9 @@ QString viewStatement()
 {
     return QStringLiteral(
                "CREATE VIEW %1 AS SELECT A.ID, A.MOMENTO, A.USUARIO, A.PAPEL, A.ENDERECO, A.PROGRAMA, "
-               "A.TRANSACAO, A.TABELA, A.CHAVE, A.PACIENTE, A.ACAO, A.ORIGEM, A.ANTES, A.DEPOIS FROM %2 A "
+               "A.TRANSACAO, A.TABELA, A.CHAVE, A.PACIENTE, A.ACAO, A.ORIGEM, A.RESUMO, A.ANTES, A.DEPOIS, "
+               "A.ANTES_LONGO, "
+               "A.DEPOIS_LONGO FROM %2 A "
                "WHERE EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = CURRENT_ROLE AND "
                "P.RDB$USER_TYPE = 13 AND P.RDB$PRIVILEGE = 'S' AND P.RDB$RELATION_NAME = A.TABELA)")
         .arg(kReadableView, kTable);
@@ -104,7 +109,8 @@ Present lookAround(fb::Connection& c)
                                                       "RDB$USER_TYPE = %1 and RDB$USER starting with 'AUD_'")
                                            .arg(kTriggerGrantee))
                                   .rows)
-        p.grants.insert(row.value(0).toString() + u'|' + row.value(1).toString() + u'|' + row.value(2).toString());
+        p.grants.insert(row.value(0).toString() + u'|' + row.value(1).toString() + u'|' +
+                        row.value(2).toString());
     return p;
 }
 

@@ -16,9 +16,19 @@ namespace history {
 
 namespace {
 
-const QString kColumns = QStringLiteral(
-    "ID, MOMENTO, USUARIO, PAPEL, ENDERECO, PROGRAMA, TRANSACAO, TABELA, CHAVE, PACIENTE, ACAO, ORIGEM, "
-    "ANTES, DEPOIS");
+// What tells who did what to which record; then the values. Long values make every fetched row as long
+// as the longest (the client sizes its batches by the columns' declared lengths), and each blob is
+// fetched on its own: a list is read without them.
+const QString kListColumns = QStringLiteral("ID, MOMENTO, USUARIO, PAPEL, ENDERECO, PROGRAMA, TRANSACAO, "
+                                            "TABELA, CHAVE, PACIENTE, ACAO, ORIGEM, RESUMO");
+const QString kValueColumns = QStringLiteral("ANTES, DEPOIS, ANTES_LONGO, DEPOIS_LONGO");
+
+void readValuesOf(Entry& e, const fb::Row& row, int at)
+{
+    e.before = decodeValues((row.value(at + 2).isNull() ? row.value(at) : row.value(at + 2)).toString());
+    e.after = decodeValues((row.value(at + 3).isNull() ? row.value(at + 1) : row.value(at + 3)).toString());
+    e.valuesRead = true;
+}
 
 // The client's program and address come as the client's system wrote them (UTF-8 on Linux) and are
 // kept byte for byte: read them as UTF-8 again where they are.
@@ -68,8 +78,9 @@ Entry entryOf(const fb::Row& row)
     e.action = actionOf(row.value(10).toString());
     if (!row.value(11).isNull())
         e.restoredFrom = row.value(11).toLongLong();
-    e.before = decodeValues(row.value(12).toString());
-    e.after = decodeValues(row.value(13).toString());
+    e.summary = decodeValues(row.value(12).toString());
+    if (row.size() > 13)
+        readValuesOf(e, row, 13);
     return e;
 }
 
@@ -107,7 +118,8 @@ QList<FieldChange> changesOf(const Entry& e)
     for (const Value& v : e.before)
         changes.append({v.column, v.text, std::nullopt});
     for (const Value& v : e.after) {
-        auto it = std::find_if(changes.begin(), changes.end(), [&](const FieldChange& c) { return c.column == v.column; });
+        auto it = std::find_if(changes.begin(), changes.end(),
+                               [&](const FieldChange& c) { return c.column == v.column; });
         if (it != changes.end())
             it->after = v.text;
         else
@@ -159,22 +171,33 @@ Journal::Journal(std::unique_ptr<fb::Connection> owned, bool readsEverything)
 Journal::~Journal() = default;
 Journal::Journal(Journal&&) noexcept = default;
 
-QList<Entry> Journal::select(const QString& where, const fb::Params& params)
+QList<Entry> Journal::select(const QString& where, const fb::Params& params, bool values)
 {
     QList<Entry> entries;
-    const fb::ResultSet rs =
-        m_c->select(QStringLiteral("select %1 from %2 where %3 order by ID desc").arg(kColumns, m_source, where),
-                    params);
+    const QString columns = values ? kListColumns + QStringLiteral(", ") + kValueColumns : kListColumns;
+    const fb::ResultSet rs = m_c->select(
+        QStringLiteral("select %1 from %2 where %3 order by ID desc").arg(columns, m_source, where), params);
     entries.reserve(rs.rows.size());
     for (const fb::Row& row : rs.rows)
         entries.append(entryOf(row));
     return entries;
 }
 
-QList<Entry> Journal::recordHistory(const QString& table, const QString& key)
+QList<Entry> Journal::recordHistory(const QString& table, const QString& key, bool values)
 {
     return select(QStringLiteral("TABELA = :T and CHAVE = :K"),
-                  {{QStringLiteral("T"), table}, {QStringLiteral("K"), key}});
+                  {{QStringLiteral("T"), table}, {QStringLiteral("K"), key}}, values);
+}
+
+void Journal::readValues(Entry& e)
+{
+    if (e.valuesRead)
+        return;
+    const fb::Row row =
+        m_c->select(QStringLiteral("select %1 from %2 where ID = :I").arg(kValueColumns, m_source),
+                    {{QStringLiteral("I"), e.id}})
+            .rows.value(0);
+    readValuesOf(e, row, 0);
 }
 
 // A stretch of a patient's life under one number: its rows below `upto`.
@@ -185,7 +208,7 @@ struct Journal::Segment
     bool fromDeletion = false; // starts at the patient's own deletion, which a restore undid
 };
 
-QList<Entry> Journal::walk(QList<Segment> segments)
+QList<Entry> Journal::walk(QList<Segment> segments, bool values)
 {
     const fb::SharedReads together(*m_c);
     QList<Entry> all;
@@ -195,10 +218,12 @@ QList<Entry> Journal::walk(QList<Segment> segments)
         if (seen.contains({s.number, s.upto}))
             continue;
         seen.insert({s.number, s.upto});
-        const QList<Entry> rows = select(QStringLiteral("PACIENTE = :N and ID < :U"),
-                                         {{QStringLiteral("N"), s.number}, {QStringLiteral("U"), s.upto}});
+        QList<Entry> rows = select(QStringLiteral("PACIENTE = :N and ID < :U"),
+                                   {{QStringLiteral("N"), s.number}, {QStringLiteral("U"), s.upto}}, values);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            const Entry& e = rows[i];
+            Entry& e = rows[i];
+            if (e.table == u"PACIENTE" && e.action == Action::Update)
+                readValues(e); // a change of the patient's number shows in its values
             if (e.table == u"PACIENTE") {
                 // An earlier patient who had this number was deleted here: its rows are not this one's.
                 if (e.action == Action::Delete && !(i == 0 && s.fromDeletion))
@@ -206,27 +231,30 @@ QList<Entry> Journal::walk(QList<Segment> segments)
                 if (e.action == Action::Insert) {
                     all.append(e);
                     if (e.restoredFrom) {
-                        const QList<Entry> deletion = select(QStringLiteral("ID = :I"), {{QStringLiteral("I"), *e.restoredFrom}});
+                        const QList<Entry> deletion =
+                            select(QStringLiteral("ID = :I"), {{QStringLiteral("I"), *e.restoredFrom}});
                         if (!deletion.isEmpty() && deletion.first().patient)
                             segments.append({*deletion.first().patient, *e.restoredFrom + 1, true});
                     }
                     break; // the patient began here
                 }
-                if (const std::optional<QString> was = textOf(e.before, QStringLiteral("ID")); was && was->toInt() != s.number)
+                if (const std::optional<QString> was = textOf(e.before, QStringLiteral("ID"));
+                    was && was->toInt() != s.number)
                     segments.append({was->toInt(), e.id, false}); // renumbered: its life under the old number
             }
             all.append(e);
         }
     }
     std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.id > b.id; });
-    all.erase(std::unique(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.id == b.id; }),
-              all.end());
+    all.erase(
+        std::unique(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.id == b.id; }),
+        all.end());
     return all;
 }
 
-QList<Entry> Journal::patientHistory(int patient)
+QList<Entry> Journal::patientHistory(int patient, bool values)
 {
-    return walk({Segment{patient}});
+    return walk({Segment{patient}}, values);
 }
 
 const TableShape& Journal::shape(const QString& table)
@@ -255,9 +283,10 @@ QHash<qint64, QString> Journal::recordWordsOf(const QList<Entry>& entries)
     QHash<qint64, QString> words;
     for (const Entry& e : entries) {
         Values values = e.action == Action::Update ? e.after : e.known();
-        for (const Value& v : whole.value(e.table + u'\n' + e.key))
-            if (!findValue(values, v.column))
-                values.append(v);
+        for (const Values& more : {e.summary, whole.value(e.table + u'\n' + e.key)})
+            for (const Value& v : more)
+                if (!findValue(values, v.column))
+                    values.append(v);
         words.insert(e.id, recordWords(e.table, e.key, values));
     }
     return words;
@@ -285,7 +314,8 @@ QList<DeletedRecord> Journal::deletedIn(const QList<Entry>& history)
     for (const Entry& toy : toys) {
         const std::optional<QString> session = textOf(toy.before, QStringLiteral("CONSULTA"));
         auto owner = std::find_if(deleted.begin(), deleted.end(), [&](const DeletedRecord& d) {
-            return d.entry.table == u"CONSULTA" && d.entry.transaction == toy.transaction && d.entry.key == session;
+            return d.entry.table == u"CONSULTA" && d.entry.transaction == toy.transaction &&
+                   d.entry.key == session;
         });
         if (owner != deleted.end())
             owner->parts.append(toy);
@@ -312,7 +342,8 @@ QList<DeletedRecord> Journal::deletedPatients()
 {
     const fb::SharedReads together(*m_c);
     QSet<qint64> back;
-    for (const Entry& e : select(QStringLiteral("TABELA = 'PACIENTE' and ACAO = 'I' and ORIGEM is not null"), {}))
+    for (const Entry& e :
+         select(QStringLiteral("TABELA = 'PACIENTE' and ACAO = 'I' and ORIGEM is not null"), {}))
         back.insert(*e.restoredFrom);
     QList<DeletedRecord> deleted;
     for (const Entry& e : select(QStringLiteral("TABELA = 'PACIENTE' and ACAO = 'D'"), {}))
@@ -372,10 +403,13 @@ void Journal::planRow(Plan& plan, const Entry& e, int patient)
         if (plan.sessions.contains(session))
             values.insert(QStringLiteral("CONSULTA"), plan.sessions.value(session));
         else if (count(QStringLiteral("select count(*) from CONSULTA where ID = :C and PACIENTE = :P"),
-                       {{QStringLiteral("C"), values.value(QStringLiteral("CONSULTA"))}, {QStringLiteral("P"), patient}}) == 0)
-            throw ds::Error(QStringLiteral("The session of this toy is not one of this patient's sessions now: "
-                                           "bring the session back first."));
-        if (count(QStringLiteral("select count(*) from BRINQUEDO_NA_CONSULTA where BRINQUEDO = :B and CONSULTA = :C"),
+                       {{QStringLiteral("C"), values.value(QStringLiteral("CONSULTA"))},
+                        {QStringLiteral("P"), patient}}) == 0)
+            throw ds::Error(
+                QStringLiteral("The session of this toy is not one of this patient's sessions now: "
+                               "bring the session back first."));
+        if (count(QStringLiteral(
+                      "select count(*) from BRINQUEDO_NA_CONSULTA where BRINQUEDO = :B and CONSULTA = :C"),
                   {{QStringLiteral("B"), values.value(QStringLiteral("BRINQUEDO"))},
                    {QStringLiteral("C"), values.value(QStringLiteral("CONSULTA"))}}) > 0)
             return; // recorded again since
@@ -384,13 +418,16 @@ void Journal::planRow(Plan& plan, const Entry& e, int patient)
         qint64 number = own;
         const auto inUse = [&](qint64 n) {
             return plan.taken.contains(t.name + u'|' + QString::number(n)) ||
-                   count(QStringLiteral("select count(*) from %1 where ID = :ID").arg(t.name), {{QStringLiteral("ID"), n}}) > 0;
+                   count(QStringLiteral("select count(*) from %1 where ID = :ID").arg(t.name),
+                         {{QStringLiteral("ID"), n}}) > 0;
         };
         while (inUse(number))
             number = m_c->nextValue(generatorFor(t.name));
         if (number != own)
             plan.renumbered << QStringLiteral("%1 came back as number %2: its own number %3 is in use.")
-                                   .arg(words).arg(number).arg(own);
+                                   .arg(words)
+                                   .arg(number)
+                                   .arg(own);
         plan.taken.insert(t.name + u'|' + QString::number(number));
         values.insert(QStringLiteral("ID"), number);
         if (t.name == u"CONSULTA")
@@ -402,19 +439,21 @@ void Journal::planRow(Plan& plan, const Entry& e, int patient)
             where << QStringLiteral("%1 = :%1").arg(k);
             params.set(k, values.value(k));
         }
-        if (!where.isEmpty() &&
-            count(QStringLiteral("select count(*) from %1 where %2").arg(t.name, where.join(QStringLiteral(" and "))),
-                  params) > 0)
-            throw ds::Error(QStringLiteral("%1 cannot come back: the patient has one recorded now. Delete that "
-                                           "one first to bring this one back.")
-                                .arg(words));
+        if (!where.isEmpty() && count(QStringLiteral("select count(*) from %1 where %2")
+                                          .arg(t.name, where.join(QStringLiteral(" and "))),
+                                      params) > 0)
+            throw ds::Error(
+                QStringLiteral("%1 cannot come back: the patient has one recorded now. Delete that "
+                               "one first to bring this one back.")
+                    .arg(words));
     }
 
     // The insert's history row names the deletion it undoes.
-    plan.statements.append({QStringLiteral("EXECUTE BLOCK (ORIGEM BIGINT = :ORIGEM) AS DECLARE X INTEGER; BEGIN "
-                                           "X = RDB$SET_CONTEXT('USER_TRANSACTION', '%1', ORIGEM); END")
-                                .arg(kRestoreContext),
-                            {{QStringLiteral("ORIGEM"), e.id}}});
+    plan.statements.append(
+        {QStringLiteral("EXECUTE BLOCK (ORIGEM BIGINT = :ORIGEM) AS DECLARE X INTEGER; BEGIN "
+                        "X = RDB$SET_CONTEXT('USER_TRANSACTION', '%1', ORIGEM); END")
+             .arg(kRestoreContext),
+         {{QStringLiteral("ORIGEM"), e.id}}});
     QStringList columns, params;
     fb::Params insert;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -422,8 +461,9 @@ void Journal::planRow(Plan& plan, const Entry& e, int patient)
         params << u':' + it.key();
         insert.set(it.key(), it.value());
     }
-    plan.statements.append(
-        {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columns.join(u", "), params.join(u", ")), insert});
+    plan.statements.append({QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(t.name, columns.join(u", "), params.join(u", ")),
+                            insert});
 }
 
 QString Journal::put(Plan& plan)
@@ -437,14 +477,16 @@ Restored Journal::restore(qint64 deletion, int patient)
 {
     const QList<Entry> history = patientHistory(patient);
     const QList<DeletedRecord> deleted = deletedIn(history);
-    const auto it = std::find_if(deleted.cbegin(), deleted.cend(), [&](const DeletedRecord& d) { return d.entry.id == deletion; });
+    const auto it = std::find_if(deleted.cbegin(), deleted.cend(),
+                                 [&](const DeletedRecord& d) { return d.entry.id == deletion; });
     if (it == deleted.cend()) {
         const bool back = std::any_of(history.cbegin(), history.cend(),
                                       [&](const Entry& e) { return e.restoredFrom == deletion; });
         throw ds::Error(back ? QStringLiteral("This record was already brought back.")
                              : QStringLiteral("This deleted record is not one of this patient's."));
     }
-    if (m_c->select(QStringLiteral("select count(*) from PACIENTE where ID = :P"), {{QStringLiteral("P"), patient}})
+    if (m_c->select(QStringLiteral("select count(*) from PACIENTE where ID = :P"),
+                    {{QStringLiteral("P"), patient}})
             .rows.value(0)
             .value(0)
             .toLongLong() == 0)
@@ -468,11 +510,13 @@ Restored Journal::restorePatient(qint64 deletion)
         throw ds::Error(QStringLiteral("There is no such deleted patient."));
     const Entry& d = found.first();
     const QList<DeletedRecord> still = deletedPatients();
-    if (std::none_of(still.cbegin(), still.cend(), [&](const DeletedRecord& r) { return r.entry.id == deletion; }))
+    if (std::none_of(still.cbegin(), still.cend(),
+                     [&](const DeletedRecord& r) { return r.entry.id == deletion; }))
         throw ds::Error(QStringLiteral("This patient was already brought back."));
     int number = *d.patient;
     const auto taken = [&](int n) {
-        return m_c->select(QStringLiteral("select count(*) from PACIENTE where ID = :P"), {{QStringLiteral("P"), n}})
+        return m_c->select(QStringLiteral("select count(*) from PACIENTE where ID = :P"),
+                           {{QStringLiteral("P"), n}})
                    .rows.value(0)
                    .value(0)
                    .toLongLong() > 0;
@@ -495,7 +539,9 @@ Restored Journal::restorePatient(qint64 deletion)
                                     .arg(rows.size()),
                number};
     if (number != *d.patient)
-        r.message += QStringLiteral(" The patient came back as number %1: number %2 is in use.").arg(number).arg(*d.patient);
+        r.message += QStringLiteral(" The patient came back as number %1: number %2 is in use.")
+                         .arg(number)
+                         .arg(*d.patient);
     if (!renumbered.isEmpty())
         r.message += u' ' + renumbered;
     return r;

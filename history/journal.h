@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace history {
 
 enum class Action
@@ -38,6 +37,8 @@ struct Entry
     std::optional<int> patient;
     Action action = Action::Insert;
     std::optional<qint64> restoredFrom; // an insert that brought back the row deleted by that entry
+    Values summary;                     // the values that tell what the record is, as it is now
+    bool valuesRead = false;            // before and after are read (Journal::readValues)
     Values before;                      // a delete: every value; a change: the changed ones
     Values after;                       // an insert: every value given; a change: the changed ones
 
@@ -90,9 +91,11 @@ public:
     ~Journal();
     Journal(Journal&&) noexcept;
 
-    // Newest first.
-    QList<Entry> recordHistory(const QString& table, const QString& key);
-    QList<Entry> patientHistory(int patient);
+    // Newest first. Without `values`, only what tells who did what to which record (quick to read in
+    // bulk): readValues() reads an entry's values when they are shown.
+    QList<Entry> recordHistory(const QString& table, const QString& key, bool values = true);
+    QList<Entry> patientHistory(int patient, bool values = true);
+    void readValues(Entry& entry);
     // The key of a table's row as the history writes it, from the row's values by column.
     QString keyOf(const QString& table, const std::function<QVariant(const QString& column)>& value);
     // The words of the record each entry is about, from what the entries tell of it.
@@ -113,8 +116,8 @@ public:
 
 private:
     struct Segment;
-    QList<Entry> select(const QString& where, const fb::Params& params);
-    QList<Entry> walk(QList<Segment> segments);
+    QList<Entry> select(const QString& where, const fb::Params& params, bool values = true);
+    QList<Entry> walk(QList<Segment> segments, bool values = true);
     const TableShape& shape(const QString& table);
     QList<DeletedRecord> deletedIn(const QList<Entry>& history);
     QList<Entry> deletionRun(const Entry& patientDeletion);

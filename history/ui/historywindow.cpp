@@ -38,8 +38,8 @@ THistoryWindow::THistoryWindow(Tdm& dm, HistorySubject subject, QWidget* parent)
     lstHistory->setObjectName(QStringLiteral("lstHistory"));
     lstHistory->setRootIsDecorated(false);
     lstHistory->setUniformRowHeights(true);
-    lstHistory->setHeaderLabels({QStringLiteral("When"), QStringLiteral("What"), QStringLiteral("Record"),
-                                 QStringLiteral("Who")});
+    lstHistory->setHeaderLabels(
+        {QStringLiteral("When"), QStringLiteral("What"), QStringLiteral("Record"), QStringLiteral("Who")});
     mmoDetails = new QPlainTextEdit(split);
     mmoDetails->setObjectName(QStringLiteral("mmoDetails"));
     mmoDetails->setReadOnly(true);
@@ -61,7 +61,8 @@ THistoryWindow::THistoryWindow(Tdm& dm, HistorySubject subject, QWidget* parent)
 
 QString THistoryWindow::subjectWords() const
 {
-    return chbxPatient->isChecked() ? QStringLiteral("Patient %1").arg(m_subject.patientWords) : m_subject.words;
+    return chbxPatient->isChecked() ? QStringLiteral("Patient %1").arg(m_subject.patientWords)
+                                    : m_subject.words;
 }
 
 void THistoryWindow::load(bool wholePatient)
@@ -71,16 +72,17 @@ void THistoryWindow::load(bool wholePatient)
         chbxPatient->setChecked(wholePatient && m_subject.patient > 0);
     }
     history::Journal journal = m_dm.History();
-    m_entries = chbxPatient->isChecked() ? journal.patientHistory(m_subject.patient)
-                                         : journal.recordHistory(m_subject.table, m_subject.key);
+    // The values of an entry are read when it is shown.
+    m_entries = chbxPatient->isChecked() ? journal.patientHistory(m_subject.patient, false)
+                                         : journal.recordHistory(m_subject.table, m_subject.key, false);
     lblSubject->setText(QStringLiteral("History of %1").arg(subjectWords()));
     const QHash<qint64, QString> words = history::Journal::recordWordsOf(m_entries);
     lstHistory->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(m_entries.size());
     for (const history::Entry& e : m_entries)
-        items << new QTreeWidgetItem({e.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), history::actionWords(e),
-                                      words.value(e.id), history::whoWords(e)});
+        items << new QTreeWidgetItem({e.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                      history::actionWords(e), words.value(e.id), history::whoWords(e)});
     lstHistory->addTopLevelItems(items);
     for (int column = 0; column < 3; ++column)
         lstHistory->resizeColumnToContents(column);
@@ -95,13 +97,20 @@ void THistoryWindow::showDetails()
     const int row = lstHistory->indexOfTopLevelItem(lstHistory->currentItem());
     if (row < 0 || row >= m_entries.size())
         return;
-    const history::Entry& e = m_entries[row];
+    history::Entry& e = m_entries[row];
+    dbw::guarded(this, [&] { m_dm.History().readValues(e); });
     mmoDetails->setPlainText(QStringLiteral("%1 on %2 by %3\n\n%4")
-                                 .arg(history::actionWords(e), e.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                 .arg(history::actionWords(e),
+                                      e.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                                       history::whoWords(e), history::changeText(e)));
 }
 
 void THistoryWindow::print()
 {
-    ludora::report::PreviewDialog::showModal(history::historyReport(m_entries, subjectWords()), this);
+    // Every entry with its values, read in one go.
+    history::Journal journal = m_dm.History();
+    const QList<history::Entry> entries = chbxPatient->isChecked()
+                                              ? journal.patientHistory(m_subject.patient)
+                                              : journal.recordHistory(m_subject.table, m_subject.key);
+    ludora::report::PreviewDialog::showModal(history::historyReport(entries, subjectWords()), this);
 }

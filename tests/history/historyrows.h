@@ -34,14 +34,18 @@ inline QList<HistoryRow> historySince(fb::Connection& c, qint64 mark)
 {
     QList<HistoryRow> rows;
     for (const fb::Row& r :
-         c.select(QStringLiteral("select trim(USUARIO), trim(PAPEL), ENDERECO, PROGRAMA, trim(TABELA), CHAVE, PACIENTE, "
-                                 "ACAO, ORIGEM, ANTES, DEPOIS from %1 where ID > :M order by ID")
+         c.select(QStringLiteral(
+                      "select trim(USUARIO), trim(PAPEL), ENDERECO, PROGRAMA, trim(TABELA), CHAVE, PACIENTE, "
+                      "ACAO, ORIGEM, coalesce(ANTES_LONGO, ANTES), coalesce(DEPOIS_LONGO, DEPOIS) from %1 "
+                      "where ID > :M "
+                      "order by ID")
                       .arg(history::kTable),
                   {{QStringLiteral("M"), mark}})
              .rows)
-        rows.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
-                     r.value(4).toString(), r.value(5).toString(), r.value(6), r.value(7).toString(), r.value(8),
-                     history::decodeValues(r.value(9).toString()), history::decodeValues(r.value(10).toString())});
+        rows.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                     r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6),
+                     r.value(7).toString(), r.value(8), history::decodeValues(r.value(9).toString()),
+                     history::decodeValues(r.value(10).toString())});
     return rows;
 }
 

@@ -32,6 +32,7 @@ private slots:
     void eachActionOnEachTableLeavesOneRow_data();
     void eachActionOnEachTableLeavesOneRow();
     void aBareConnectionIsRecordedToo();
+    void memosKeptWholeAndChangesOfNothingLeaveNothing_data();
     void memosKeptWholeAndChangesOfNothingLeaveNothing();
     void aRolledBackChangeLeavesNoHistory();
     void noRoleMayChangeOrRemoveHistory_data();
@@ -53,8 +54,8 @@ void TestHistorySchema::init()
     direct.execute("INSERT INTO TIPO_ORIENTACAO (ID, DESCRICAO) VALUES (3, 'Familiar')");
     direct.execute("INSERT INTO CONSULTA (ID, DATA, PACIENTE) VALUES (50, '2024-03-01', 1)");
     if (!m_therapist.isAttached())
-        m_therapist.attach(db->connectString(), withRole(TempDatabase::Account::Therapist,
-                                                         QStringLiteral("LUDORA_THERAPIST")));
+        m_therapist.attach(db->connectString(),
+                           withRole(TempDatabase::Account::Therapist, QStringLiteral("LUDORA_THERAPIST")));
 }
 
 void TestHistorySchema::eachActionOnEachTableLeavesOneRow_data()
@@ -68,11 +69,11 @@ void TestHistorySchema::eachActionOnEachTableLeavesOneRow_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     const auto lookup = [](const char* table, const char* column) {
-        QTest::newRow(table) << QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (900, 'Um')").arg(table, column)
-                             << QStringLiteral("UPDATE %1 SET %2 = 'Dois' WHERE ID = 900").arg(table, column)
-                             << QStringLiteral("DELETE FROM %1 WHERE ID = 900").arg(table) << "900" << 0
-                             << column << "Um"
-                             << "Dois";
+        QTest::newRow(table)
+            << QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (900, 'Um')").arg(table, column)
+            << QStringLiteral("UPDATE %1 SET %2 = 'Dois' WHERE ID = 900").arg(table, column)
+            << QStringLiteral("DELETE FROM %1 WHERE ID = 900").arg(table) << "900" << 0 << column << "Um"
+            << "Dois";
     };
     lookup("CARATER", "CARATER");
     lookup("TERAPEUTA", "NOME");
@@ -113,25 +114,27 @@ void TestHistorySchema::eachActionOnEachTableLeavesOneRow_data()
         << "7|50" << 1 << "BRINQUEDO"
         << "7"
         << "8";
-    QTest::newRow("REAVALIACAO") << "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (900, 1, "
-                                    "'2024-03-12', 'Melhora')"
-                                 << "UPDATE REAVALIACAO SET OBSERVACOES = 'Melhora clara' WHERE ID = 900"
-                                 << "DELETE FROM REAVALIACAO WHERE ID = 900"
-                                 << "900" << 1 << "OBSERVACOES"
-                                 << "Melhora"
-                                 << "Melhora clara";
+    QTest::newRow("REAVALIACAO")
+        << "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (900, 1, "
+           "'2024-03-12', 'Melhora')"
+        << "UPDATE REAVALIACAO SET OBSERVACOES = 'Melhora clara' WHERE ID = 900"
+        << "DELETE FROM REAVALIACAO WHERE ID = 900"
+        << "900" << 1 << "OBSERVACOES"
+        << "Melhora"
+        << "Melhora clara";
     QTest::newRow("INDICACAO") << "INSERT INTO INDICACAO (ID, PACIENTE, DATA, INDICACAO) VALUES (900, 1, "
                                   "'2024-03-12', 'Fono')"
                                << "UPDATE INDICACAO SET OBSERVACOES = 'Urgente' WHERE ID = 900"
                                << "DELETE FROM INDICACAO WHERE ID = 900"
                                << "900" << 1 << "OBSERVACOES" << QString() << "Urgente";
-    QTest::newRow("ORIENTACAO") << "INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (900, 3, "
-                                   "1, '2024-03-12', 'Rotina')"
-                                << "UPDATE ORIENTACAO SET DATA = '2024-03-13' WHERE ID = 900"
-                                << "DELETE FROM ORIENTACAO WHERE ID = 900"
-                                << "900" << 1 << "DATA"
-                                << "2024-03-12"
-                                << "2024-03-13";
+    QTest::newRow("ORIENTACAO")
+        << "INSERT INTO ORIENTACAO (ID, TIPO, PACIENTE, DATA, CONTEUDO) VALUES (900, 3, "
+           "1, '2024-03-12', 'Rotina')"
+        << "UPDATE ORIENTACAO SET DATA = '2024-03-13' WHERE ID = 900"
+        << "DELETE FROM ORIENTACAO WHERE ID = 900"
+        << "900" << 1 << "DATA"
+        << "2024-03-12"
+        << "2024-03-13";
     QTest::newRow("HISTORICO") << "INSERT INTO HISTORICO (ID, PACIENTE, DATA, NOTA) VALUES (900, 1, "
                                   "'2024-03-12', 'Chegou')"
                                << "UPDATE HISTORICO SET NOTA = NULL WHERE ID = 900"
@@ -150,7 +153,9 @@ void TestHistorySchema::eachActionOnEachTableLeavesOneRow()
     QFETCH(QString, column);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    const auto text = [](const QString& s) { return s.isNull() ? std::optional<QString>() : std::optional(s); };
+    const auto text = [](const QString& s) {
+        return s.isNull() ? std::optional<QString>() : std::optional(s);
+    };
     const QString table = QString::fromLatin1(QTest::currentDataTag());
     const qint64 mark = historyMark(direct);
     m_therapist.execute(insert);
@@ -192,27 +197,44 @@ void TestHistorySchema::aBareConnectionIsRecordedToo()
     QVERIFY2(!rows[0].address.isEmpty(), "the client's address is kept");
     QCOMPARE(valueIn(rows[0].before, "NOME"), std::optional<QString>("Ana"));
     QCOMPARE(valueIn(rows[0].after, "NOME"), std::optional<QString>("Ana Lima"));
-    QVERIFY(direct.select(QStringLiteral("select MOMENTO from %1 where ID > %2").arg(history::kTable).arg(mark))
-                .rows.value(0)
-                .value(0)
-                .toDateTime() >= before);
+    QVERIFY(
+        direct.select(QStringLiteral("select MOMENTO from %1 where ID > %2").arg(history::kTable).arg(mark))
+            .rows.value(0)
+            .value(0)
+            .toDateTime() >= before);
+}
+
+void TestHistorySchema::memosKeptWholeAndChangesOfNothingLeaveNothing_data()
+{
+    // Values are kept as text up to 8000 characters, else in a blob: notes on either side of the edge,
+    // alone in a change ("OBSERVACOES 7980:" takes 20) or with the session's date ("DATA 10:2024-03-01"
+    // another 19), and notes far longer.
+    QTest::addColumn<int>("length");
+    for (const int length : {7961, 7962, 7980, 7981, 70000})
+        QTest::addRow("%d characters", length) << length;
 }
 
 void TestHistorySchema::memosKeptWholeAndChangesOfNothingLeaveNothing()
 {
+    QFETCH(int, length);
     // Line breaks, text that looks like the history's own lines, and a long memo come back exactly.
-    const QString notes = QStringLiteral("primeira linha\nNOTA 3:abc\n-\n\n") + QString(70000, u'x') + u'\n';
+    QString notes = QStringLiteral("primeira linha\nNOTA 3:abc\n-\n\n");
+    notes += QString(length - notes.size() - 1, u'x') + u'\n';
     const qint64 mark = historyMark(direct);
     m_therapist.execute("UPDATE CONSULTA SET OBSERVACOES = :OBS WHERE ID = 50", {{"OBS", notes}});
-    m_therapist.execute("UPDATE CONSULTA SET OBSERVACOES = :OBS, DATA = DATA WHERE ID = 50", {{"OBS", notes}});
-    m_therapist.execute("UPDATE CONSULTA SET OBSERVACOES = NULL WHERE ID = 50");
+    m_therapist.execute("UPDATE CONSULTA SET OBSERVACOES = :OBS, DATA = DATA WHERE ID = 50",
+                        {{"OBS", notes}});
+    // Notes too long for the text move the change's values to a blob: the other fields go with them.
+    m_therapist.execute("UPDATE CONSULTA SET OBSERVACOES = NULL, DATA = '2024-05-06' WHERE ID = 50");
     const QList<HistoryRow> rows = historySince(direct, mark);
     QCOMPARE(rows.size(), 2); // the save that changed nothing left nothing
     QCOMPARE(valueIn(rows[0].before, "OBSERVACOES"), std::optional<QString>());
     QCOMPARE(valueIn(rows[0].after, "OBSERVACOES"), std::optional<QString>(notes));
     QCOMPARE(valueIn(rows[1].before, "OBSERVACOES"), std::optional<QString>(notes));
-    QCOMPARE(rows[1].after.size(), 1);
+    QCOMPARE(valueIn(rows[1].before, "DATA"), std::optional<QString>("2024-03-01"));
+    QCOMPARE(rows[1].after.size(), 2);
     QCOMPARE(valueIn(rows[1].after, "OBSERVACOES"), std::optional<QString>());
+    QCOMPARE(valueIn(rows[1].after, "DATA"), std::optional<QString>("2024-05-06"));
 }
 
 void TestHistorySchema::aRolledBackChangeLeavesNoHistory()
@@ -233,9 +255,10 @@ void TestHistorySchema::noRoleMayChangeOrRemoveHistory_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("statement");
     const QString table = history::kTable, view = history::kReadableView;
-    const QStringList statements{QStringLiteral("UPDATE %1 SET USUARIO = 'NINGUEM'"), QStringLiteral("DELETE FROM %1"),
-                                 QStringLiteral("INSERT INTO %1 (ID, MOMENTO, USUARIO, TRANSACAO, TABELA, CHAVE, "
-                                                "ACAO) VALUES (-1, CURRENT_TIMESTAMP, 'X', 0, 'X', 'X', 'I')")};
+    const QStringList statements{
+        QStringLiteral("UPDATE %1 SET USUARIO = 'NINGUEM'"), QStringLiteral("DELETE FROM %1"),
+        QStringLiteral("INSERT INTO %1 (ID, MOMENTO, USUARIO, TRANSACAO, TABELA, CHAVE, "
+                       "ACAO) VALUES (-1, CURRENT_TIMESTAMP, 'X', 0, 'X', 'X', 'I')")};
     const std::pair<TempDatabase::Account, const char*> roles[] = {
         {TempDatabase::Account::Therapist, "LUDORA_THERAPIST"},
         {TempDatabase::Account::Reception, "LUDORA_RECEPTION"},
@@ -248,7 +271,8 @@ void TestHistorySchema::noRoleMayChangeOrRemoveHistory_data()
                     << int(account) << QString::fromLatin1(role) << s.arg(on);
     // The server's administrator holds every privilege; the guard refuses all the same.
     for (const QString& s : statements.mid(0, 2))
-        QTest::addRow("server administrator %s", qPrintable(s.section(u' ', 0, 0))) << -1 << QString() << s.arg(table);
+        QTest::addRow("server administrator %s", qPrintable(s.section(u' ', 0, 0)))
+            << -1 << QString() << s.arg(table);
 }
 
 void TestHistorySchema::noRoleMayChangeOrRemoveHistory()
@@ -258,9 +282,11 @@ void TestHistorySchema::noRoleMayChangeOrRemoveHistory()
     QFETCH(QString, statement);
     direct.execute("UPDATE PACIENTE SET NOME = 'Ana Lima' WHERE ID = 1"); // a row to aim at
     const qint64 rows = scalar(QStringLiteral("select count(*) from %1").arg(history::kTable));
-    const qint64 users = scalar(QStringLiteral("select count(distinct USUARIO) from %1").arg(history::kTable));
+    const qint64 users =
+        scalar(QStringLiteral("select count(distinct USUARIO) from %1").arg(history::kTable));
     fb::Connection c;
-    c.attach(db->connectString(), account < 0 ? TempDatabase::login() : withRole(TempDatabase::Account(account), role));
+    c.attach(db->connectString(),
+             account < 0 ? TempDatabase::login() : withRole(TempDatabase::Account(account), role));
     QVERIFY_THROWS_EXCEPTION(fb::Error, c.execute(statement));
     QCOMPARE(scalar(QStringLiteral("select count(*) from %1").arg(history::kTable)), rows);
     QCOMPARE(scalar(QStringLiteral("select count(distinct USUARIO) from %1").arg(history::kTable)), users);
@@ -276,10 +302,11 @@ void TestHistorySchema::eachRoleReadsTheHistoryOfWhatItMayRead()
         fb::Connection c;
         c.attach(db->connectString(), withRole(account, role));
         QStringList tables;
-        for (const fb::Row& row : c.select(QStringLiteral("select trim(TABELA) from %1 where ID > :M order by ID")
-                                               .arg(history::kReadableView),
-                                           {{"M", mark}})
-                                      .rows)
+        for (const fb::Row& row :
+             c.select(QStringLiteral("select trim(TABELA) from %1 where ID > :M order by ID")
+                          .arg(history::kReadableView),
+                      {{"M", mark}})
+                 .rows)
             tables << row.value(0).toString();
         // The table itself is the triggers' and the server administrator's alone.
         bool refused = false;
@@ -294,7 +321,8 @@ void TestHistorySchema::eachRoleReadsTheHistoryOfWhatItMayRead()
     };
     QCOMPARE(tablesSeen(TempDatabase::Account::Therapist, "LUDORA_THERAPIST"),
              QStringList({"PACIENTE", "CONSULTA", "BRINQUEDO"}));
-    QCOMPARE(tablesSeen(TempDatabase::Account::Reception, "LUDORA_RECEPTION"), QStringList({"PACIENTE", "BRINQUEDO"}));
+    QCOMPARE(tablesSeen(TempDatabase::Account::Reception, "LUDORA_RECEPTION"),
+             QStringList({"PACIENTE", "BRINQUEDO"}));
     QCOMPARE(tablesSeen(TempDatabase::Account::Administrator, "LUDORA_ADMIN"), QStringList({"BRINQUEDO"}));
 }
 
@@ -309,9 +337,10 @@ void TestHistorySchema::theUpgradeFollowsTheSchema()
     history::ensureHistory(direct);
     QVERIFY(history::historyUpToDate(direct));
     const qint64 mark = historyMark(direct);
-    m_therapist.execute(
-        "INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO, APELIDO) VALUES (901, 1, 'Rui', '2012-02-03', 'Ruizinho')");
-    QCOMPARE(valueIn(historySince(direct, mark).value(0).after, "APELIDO"), std::optional<QString>("Ruizinho"));
+    m_therapist.execute("INSERT INTO IRMAO (ID, PACIENTE, NOME, NASCIMENTO, APELIDO) VALUES (901, 1, 'Rui', "
+                        "'2012-02-03', 'Ruizinho')");
+    QCOMPARE(valueIn(historySince(direct, mark).value(0).after, "APELIDO"),
+             std::optional<QString>("Ruizinho"));
 
     direct.execute("ALTER TRIGGER AUD_CONSULTA INACTIVE");
     QVERIFY(!history::historyUpToDate(direct));
@@ -353,7 +382,11 @@ void TestHistorySchema::anOldDatabaseGetsItsHistoryFromAnAdministrator()
     therapist.attach(old.connectString(),
                      withRole(TempDatabase::Account::Therapist, QStringLiteral("LUDORA_THERAPIST")));
     therapist.execute("INSERT INTO CARATER (ID, CARATER) VALUES (1, 'Calmo')");
-    QCOMPARE(therapist.select(QStringLiteral("select count(*) from %1").arg(history::kReadableView)).rows.value(0).value(0).toLongLong(), 1);
+    QCOMPARE(therapist.select(QStringLiteral("select count(*) from %1").arg(history::kReadableView))
+                 .rows.value(0)
+                 .value(0)
+                 .toLongLong(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestHistorySchema)

@@ -19,6 +19,7 @@ private slots:
     void cleanup() { dropDataModule(); }
 
     void aPatientsHistoryIsItsOwnAcrossANewNumber();
+    void aListReadWithoutItsValuesNamesTheSameRecords();
     void aDeletedSessionComesBackWholeOnItsPatient();
     void aRowWhoseNumberWasTakenComesBackUnderANewOne();
     void nothingComesBackOntoAnotherPatient();
@@ -64,6 +65,25 @@ void TestJournal::aPatientsHistoryIsItsOwnAcrossANewNumber()
     QCOMPARE(journal().recordHistory("CONSULTA", "50").size(), 3);
 }
 
+void TestJournal::aListReadWithoutItsValuesNamesTheSameRecords()
+{
+    // Changes that name neither the session's date nor a toy: the list must still say which record.
+    direct.execute("UPDATE CONSULTA SET OBSERVACOES = :OBS WHERE ID = 50", {{"OBS", QString(9000, u'n')}});
+    direct.execute("DELETE FROM BRINQUEDO_NA_CONSULTA WHERE BRINQUEDO = 8 AND CONSULTA = 50");
+    direct.execute("UPDATE BRINQUEDO_NA_CONSULTA SET BRINQUEDO = 8 WHERE BRINQUEDO = 7 AND CONSULTA = 50");
+    direct.execute("UPDATE PACIENTE SET NOME = 'Ana Lima' WHERE ID = 1");
+    QList<history::Entry> listed = journal().patientHistory(1, false);
+    const QList<history::Entry> whole = journal().patientHistory(1);
+    QCOMPARE(listed.size(), whole.size());
+    QCOMPARE(history::Journal::recordWordsOf(listed), history::Journal::recordWordsOf(whole));
+    history::Journal reader = journal();
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        reader.readValues(listed[i]);
+        QCOMPARE(history::changeText(listed[i]), history::changeText(whole[i]));
+    }
+    QVERIFY(history::changeText(listed[3]).contains(QString(9000, u'n')));
+}
+
 void TestJournal::aDeletedSessionComesBackWholeOnItsPatient()
 {
     dm->qryConsulta.locate("ID", 50);
@@ -99,14 +119,17 @@ void TestJournal::aDeletedSessionComesBackWholeOnItsPatient()
 
 void TestJournal::aRowWhoseNumberWasTakenComesBackUnderANewOne()
 {
-    direct.execute("INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 1, '2024-03-12', 'Melhora')");
+    direct.execute(
+        "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 1, '2024-03-12', 'Melhora')");
     direct.execute("DELETE FROM REAVALIACAO WHERE ID = 60");
-    direct.execute("INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 2, '2024-04-01', 'Outra')");
+    direct.execute(
+        "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 2, '2024-04-01', 'Outra')");
     const QList<history::DeletedRecord> deleted = journal().deletedRecords(1);
     QCOMPARE(deleted.size(), 1);
     const history::Restored back = journal().restore(deleted[0].entry.id, 1);
-    QCOMPARE(back.message, QStringLiteral("Reassessment of 12/03/2024 brought back. Reassessment of 12/03/2024 came "
-                                          "back as number 1001: its own number 60 is in use."));
+    QCOMPARE(back.message,
+             QStringLiteral("Reassessment of 12/03/2024 brought back. Reassessment of 12/03/2024 came "
+                            "back as number 1001: its own number 60 is in use."));
     QCOMPARE(scalar("select PACIENTE from REAVALIACAO where ID = 1001"), 1);
     QCOMPARE(scalar("select PACIENTE from REAVALIACAO where ID = 60"), 2);
 }
@@ -156,10 +179,13 @@ void TestJournal::aDeletedPatientComesBackWithTheRowsDeletedWithIt()
              QStringLiteral("Ana Lima"));
     QCOMPARE(scalar("select count(*) from IRMAO where PACIENTE = 101"), 1);
     QCOMPARE(scalar("select count(*) from CONSULTA where PACIENTE = 101"), 1);
-    QCOMPARE(scalar("select count(*) from BRINQUEDO_NA_CONSULTA b join CONSULTA c on c.ID = b.CONSULTA where c.PACIENTE = 101"), 2);
+    QCOMPARE(scalar("select count(*) from BRINQUEDO_NA_CONSULTA b join CONSULTA c on c.ID = b.CONSULTA where "
+                    "c.PACIENTE = 101"),
+             2);
     QCOMPARE(scalar("select count(*) from HISTORICO"), 0);
     const QList<history::DeletedRecord> still = admin.deletedPatients();
-    QVERIFY(std::none_of(still.cbegin(), still.cend(), [&](const history::DeletedRecord& r) { return r.entry.id > mark; }));
+    QVERIFY(std::none_of(still.cbegin(), still.cend(),
+                         [&](const history::DeletedRecord& r) { return r.entry.id > mark; }));
     // The patient's history goes on under its new number, its earlier life included.
     const QList<history::Entry> life = journal().patientHistory(101);
     QVERIFY(std::any_of(life.cbegin(), life.cend(), [](const history::Entry& e) {
