@@ -1,11 +1,11 @@
 #include "accounts/accountdialog.h"
 
 #include "accounts/accountstore.h"
+#include "accounts/dialogrows.h"
 #include "lib/dataset/error.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,24 +58,12 @@ TfrmAccount::TfrmAccount(Kind kind, QWidget* parent) : QDialog(parent), m_kind(k
         }
         layout->addRow(QStringLiteral("&Role:"), cbxRole);
     }
-    edtPassword = new QLineEdit(this);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    layout->addRow(first ? QStringLiteral("&Password:") : QStringLiteral("&Initial password:"), edtPassword);
-    edtAgain = new QLineEdit(this);
-    edtAgain->setObjectName(QStringLiteral("edtAgain"));
-    edtAgain->setEchoMode(QLineEdit::Password);
-    layout->addRow(QStringLiteral("&Again:"), edtAgain);
-    lblProblem = new QLabel(this);
-    lblProblem->setObjectName(QStringLiteral("lblProblem"));
-    lblProblem->setStyleSheet(QStringLiteral("color: #a00000"));
-    lblProblem->setWordWrap(true);
-    lblProblem->hide();
-    layout->addRow(lblProblem);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmAccount::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addRow(buttons);
+    edtPassword =
+        addPasswordRow(*layout, first ? QStringLiteral("&Password:") : QStringLiteral("&Initial password:"),
+                       QStringLiteral("edtPassword"));
+    edtAgain = addPasswordRow(*layout, QStringLiteral("&Again:"), QStringLiteral("edtAgain"));
+    lblProblem = addProblemRow(*layout);
+    addOkCancelRow(*layout, *this);
 }
 
 QString TfrmAccount::userName() const
@@ -115,8 +103,7 @@ void TfrmAccount::accept()
         problem = e.message();
     }
     if (!problem.isEmpty()) {
-        lblProblem->setText(problem);
-        lblProblem->show();
+        showProblem(*lblProblem, problem);
         return;
     }
     QDialog::accept();

@@ -6,7 +6,9 @@
 #include "lib/firebird/win1252.h"
 
 #include <QMap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace accounts {
 
@@ -37,6 +39,22 @@ template <class Step> void inUserWords(const QString& what, Step step)
 }
 
 } // namespace
+
+// The server keeps every database's users in one security database, where two user statements of the
+// same moment, even on different users, meet in an update conflict that the next try resolves.
+void executeUserStatement(fb::Connection& c, const QString& statement)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.execute(statement);
+            return;
+        } catch (const fb::Error& e) {
+            if (e.kind() != fb::ErrorKind::Conflict || attempt == 20)
+                throw;
+            QThread::msleep(50 + QRandomGenerator::global()->bounded(200));
+        }
+    }
+}
 
 QString AccountStore::checkedName(const QString& typed)
 {
@@ -107,10 +125,10 @@ void AccountStore::add(const QString& typedName, const QString& fullName, const 
     if (roles.isEmpty())
         throw ds::Error(QStringLiteral("Choose the account's role."));
     inUserWords(QStringLiteral("The account could not be made."), [&] {
-        m_c.execute(QStringLiteral("CREATE USER %1 PASSWORD %2 TAGS (%3 = %4, %5 = %6)")
-                        .arg(name, literal(password), Session::kFullNameTag,
-                             literal(fullName.trimmed().left(200)), Session::kMustChangeTag,
-                             mustChange ? QStringLiteral("'1'") : QStringLiteral("'0'")));
+        executeUserStatement(m_c, QStringLiteral("CREATE USER %1 PASSWORD %2 TAGS (%3 = %4, %5 = %6)")
+                                      .arg(name, literal(password), Session::kFullNameTag,
+                                           literal(fullName.trimmed().left(200)), Session::kMustChangeTag,
+                                           mustChange ? QStringLiteral("'1'") : QStringLiteral("'0'")));
     });
     grant(name, roles);
 }
@@ -119,11 +137,12 @@ void AccountStore::grant(const QString& name, const QList<Role>& roles)
 {
     inUserWords(QStringLiteral("The account's role could not be given."), [&] {
         for (Role role : roles)
-            m_c.execute(QStringLiteral("GRANT %1 TO USER %2").arg(roleName(role), name));
+            executeUserStatement(m_c, QStringLiteral("GRANT %1 TO USER %2").arg(roleName(role), name));
         if (roles.contains(Role::Administrator)) {
             // Managing accounts is the server's administrators' right; restoring replaces the database.
-            m_c.execute(QStringLiteral("ALTER USER %1 GRANT ADMIN ROLE").arg(name));
-            m_c.execute(QStringLiteral("GRANT %1 TO USER %2").arg(kServerAdministratorRole, name));
+            executeUserStatement(m_c, QStringLiteral("ALTER USER %1 GRANT ADMIN ROLE").arg(name));
+            executeUserStatement(m_c,
+                                 QStringLiteral("GRANT %1 TO USER %2").arg(kServerAdministratorRole, name));
         }
     });
 }
@@ -133,8 +152,8 @@ void AccountStore::resetPassword(const QString& typedName, const QString& passwo
     const QString name = checkedName(typedName);
     checkPassword(password);
     inUserWords(QStringLiteral("The password could not be reset."), [&] {
-        m_c.execute(QStringLiteral("ALTER USER %1 SET PASSWORD %2 TAGS (%3 = '1')")
-                        .arg(name, literal(password), Session::kMustChangeTag));
+        executeUserStatement(m_c, QStringLiteral("ALTER USER %1 SET PASSWORD %2 TAGS (%3 = '1')")
+                                      .arg(name, literal(password), Session::kMustChangeTag));
     });
 }
 
@@ -142,7 +161,7 @@ void AccountStore::takeOutOfUse(const QString& typedName)
 {
     const QString name = checkedName(typedName);
     inUserWords(QStringLiteral("The account could not be taken out of use."),
-                [&] { m_c.execute(QStringLiteral("ALTER USER %1 INACTIVE").arg(name)); });
+                [&] { executeUserStatement(m_c, QStringLiteral("ALTER USER %1 INACTIVE").arg(name)); });
 }
 
 bool AccountStore::noAdministrator()
@@ -159,8 +178,8 @@ void changeOwnPassword(fb::Connection& c, const QString& password)
 {
     AccountStore::checkPassword(password);
     inUserWords(QStringLiteral("The password could not be changed."), [&] {
-        c.execute(QStringLiteral("ALTER CURRENT USER SET PASSWORD %1 TAGS (DROP %2)")
-                      .arg(literal(password), Session::kMustChangeTag));
+        executeUserStatement(c, QStringLiteral("ALTER CURRENT USER SET PASSWORD %1 TAGS (DROP %2)")
+                                    .arg(literal(password), Session::kMustChangeTag));
     });
 }
 

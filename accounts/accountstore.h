@@ -62,4 +62,8 @@ private:
 // needed); clears the request for a new password.
 void changeOwnPassword(fb::Connection& c, const QString& password);
 
+// Runs a statement on the server's users (CREATE/ALTER/DROP USER, GRANT of a role), trying again while
+// another statement of the same moment holds the server's security database.
+void executeUserStatement(fb::Connection& c, const QString& statement);
+
 } // namespace accounts

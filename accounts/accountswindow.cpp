@@ -29,6 +29,7 @@ TfrmAccounts::TfrmAccounts(std::unique_ptr<fb::Connection> administrator, QWidge
     grdAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
     grdAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdAccounts->verticalHeader()->hide();
+    grdAccounts->verticalHeader()->setDefaultSectionSize(grdAccounts->fontMetrics().height() + 6);
     grdAccounts->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grdAccounts);
 
@@ -47,6 +48,7 @@ TfrmAccounts::TfrmAccounts(std::unique_ptr<fb::Connection> administrator, QWidge
     connect(btnReset, &QPushButton::clicked, this, &TfrmAccounts::btnResetClick);
     connect(btnOutOfUse, &QPushButton::clicked, this, &TfrmAccounts::btnOutOfUseClick);
     connect(grdAccounts, &QTableWidget::itemSelectionChanged, this, &TfrmAccounts::updateButtons);
+    connect(grdAccounts, &QTableWidget::currentCellChanged, this, &TfrmAccounts::updateButtons);
     resize(620, 360);
     refresh();
 }

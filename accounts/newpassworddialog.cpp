@@ -1,9 +1,9 @@
 #include "accounts/newpassworddialog.h"
 
 #include "accounts/accountstore.h"
+#include "accounts/dialogrows.h"
 #include "lib/dataset/error.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,23 +17,10 @@ TfrmNewPassword::TfrmNewPassword(const QString& title, const QString& explanatio
     auto* text = new QLabel(explanation, this);
     text->setWordWrap(true);
     layout->addRow(text);
-    edtPassword = new QLineEdit(this);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    layout->addRow(QStringLiteral("&New password:"), edtPassword);
-    edtAgain = new QLineEdit(this);
-    edtAgain->setObjectName(QStringLiteral("edtAgain"));
-    edtAgain->setEchoMode(QLineEdit::Password);
-    layout->addRow(QStringLiteral("&Again:"), edtAgain);
-    lblProblem = new QLabel(this);
-    lblProblem->setObjectName(QStringLiteral("lblProblem"));
-    lblProblem->setStyleSheet(QStringLiteral("color: #a00000"));
-    lblProblem->hide();
-    layout->addRow(lblProblem);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmNewPassword::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addRow(buttons);
+    edtPassword = addPasswordRow(*layout, QStringLiteral("&New password:"), QStringLiteral("edtPassword"));
+    edtAgain = addPasswordRow(*layout, QStringLiteral("&Again:"), QStringLiteral("edtAgain"));
+    lblProblem = addProblemRow(*layout);
+    addOkCancelRow(*layout, *this);
 }
 
 QString TfrmNewPassword::password() const
@@ -54,8 +41,7 @@ void TfrmNewPassword::accept()
         }
     }
     if (!problem.isEmpty()) {
-        lblProblem->setText(problem);
-        lblProblem->show();
+        showProblem(*lblProblem, problem);
         edtPassword->selectAll();
         edtPassword->setFocus();
         return;

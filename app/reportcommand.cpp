@@ -177,6 +177,25 @@ template <typename Step> void writing(Step step)
     }
 }
 
+void requireReadable(const Tdm& dm, const QString& report)
+{
+    const std::map<QString, QList<const ds::DataSet*>> needs{
+        {"ficha", {&dm.qryRelFicha, &dm.qryRelPais, &dm.qryRelIrmaos}},
+        {"sessao", {&dm.qryRelSessao, &dm.qryRelSessaoDet}},
+        {"reavaliacao", {&dm.qryRelReavaliacao}},
+        {"indicacao", {&dm.qryRelIndicacao}},
+        {"orientacoes", {&dm.qryRelOrientacoes}},
+        {"historico", {&dm.qryRelHistorico}},
+    };
+    for (const auto& [name, dataSets] : needs) {
+        if (report != name && report != u"all")
+            continue;
+        for (const ds::DataSet* d : dataSets)
+            if (const QString refusal = dm.ReadRefusal(*d); !refusal.isEmpty())
+                throw Failure{NoDatabase, refusal};
+    }
+}
+
 void runRequest(const Request& request, const QString& programFolder)
 {
     // Before the database is read: a device, a fifo or a folder is refused at once.
@@ -194,6 +213,8 @@ void runRequest(const Request& request, const QString& programFolder)
         throw Failure{NoDatabase,
                       QStringLiteral("cannot open the database: %1").arg(QString::fromUtf8(e.what()))};
     }
+    // What the account may not read is refused whole, before anything is read or written.
+    requireReadable(dm, request.report);
     if (!dm.qryPaciente.locate(QStringLiteral("ID"), request.patient))
         throw Failure{UnknownRecord, QStringLiteral("there is no patient number %1").arg(request.patient)};
     // Every date unless a period is given.

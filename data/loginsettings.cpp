@@ -105,8 +105,8 @@ fb::Login LoginSettings::resolve()
         const std::optional<Answer> answer = m_ask ? m_ask(question) : std::nullopt;
         if (!answer)
             throw ds::Abort(); // declined: the program stays unconnected until asked again
-        if (!answer->user.trimmed().isEmpty())
-            m_user = answer->user.trimmed().toUpper();
+        // Whoever logged in stays the user of this run, whatever the environment says later.
+        m_user = answer->user.trimmed().isEmpty() ? question.user : answer->user.trimmed().toUpper();
         m_password = answer->password;
         m_keptInStore = false;
         QString error;

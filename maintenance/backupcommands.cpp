@@ -247,7 +247,8 @@ bool TBackupCommands::FinishInterruptedRestore(Tdm& dm, QWidget* window, const Q
 
 void TBackupCommands::offerBackupIfDue()
 {
-    if (!m_dm.Connected() || m_settings.offerAfterDays() == 0)
+    // Backups are an administrator's: nobody else is asked to make one.
+    if (!m_dm.Connected() || !m_dm.session().administrator() || m_settings.offerAfterDays() == 0)
         return;
     Tdm::DataState data;
     try {

@@ -95,6 +95,15 @@ create_database() {
     }
 }
 
+# Whether any account holds the practice administrator's role in the database (asked as the server's
+# administrator, whose login load_credentials put in the environment).
+has_practice_administrator() {
+    local count
+    count=$(echo "select 'ADMINS=' || count(*) from RDB\$USER_PRIVILEGES where RDB\$RELATION_NAME = 'LUDORA_ADMIN' and RDB\$PRIVILEGE = 'M' and RDB\$USER_TYPE = 8;" |
+        isql-fb -q "localhost:$1" 2>/dev/null | sed -n 's/.*ADMINS=\([0-9]*\).*/\1/p' | head -n 1)
+    [ "${count:-0}" -gt 0 ]
+}
+
 # Installs the program under $LUDORA_PREFIX and keeps the database in its own folder there:
 #   bin/    the program, owned by root and not writable by the server's user (nothing there can be
 #           replaced by it, nor a file planted beside the program);

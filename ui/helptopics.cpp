@@ -18,6 +18,7 @@ const QList<HelpTopic>& helpTopics()
         {300, QStringLiteral("guidelines.html"), QStringLiteral("Guidelines")},
         {310, QStringLiteral("casehistory.html"), QStringLiteral("Case History")},
         {400, QStringLiteral("casehistorygrid.html"), QStringLiteral("The case history list")},
+        {0, QStringLiteral("accounts.html"), QStringLiteral("Accounts and logging in")},
         {0, QStringLiteral("backup.html"), QStringLiteral("Backup and restore")},
     };
     return topics;

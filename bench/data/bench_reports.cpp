@@ -8,6 +8,7 @@
 #include "bench/support/bareclient.h"
 #include "bench/support/benchtiming.h"
 #include "data/dmodule.h"
+#include "tests/support/longtext.h"
 #include "tests/support/tempdatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -20,22 +21,10 @@
 
 namespace {
 
-// Session notes of `megabytes` million characters: words of 1 to 12 letters, a new paragraph now and then.
+// Session notes of `megabytes` million characters.
 QString notesOf(int megabytes)
 {
-    const qsizetype size = qsizetype(megabytes) * 1'000'000;
-    QString notes;
-    notes.reserve(size);
-    quint32 seed = 12345;
-    while (notes.size() < size) {
-        seed = seed * 1103515245 + 12345;
-        const int length = 1 + int((seed >> 16) % 12);
-        for (int i = 0; i < length; ++i)
-            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
-        notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
-    }
-    notes.truncate(size);
-    return notes;
+    return longNotes(qsizetype(megabytes) * 1'000'000);
 }
 
 struct Fixture

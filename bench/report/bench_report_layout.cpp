@@ -1,5 +1,6 @@
 #include "lib/report/report.h"
 #include "reports/report_catalog.h"
+#include "tests/support/longtext.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -46,22 +47,10 @@ void layoutOfReferrals(benchmark::State& state)
     state.counters["ratioToGoal"] = msPerRun / goalMs; // at most 1 is on goal
 }
 
-// Session notes of `megabytes` million characters: words of 1 to 12 letters, a new paragraph now and then.
+// Session notes of `megabytes` million characters.
 QString notesOf(int megabytes)
 {
-    const qsizetype size = qsizetype(megabytes) * 1'000'000;
-    QString notes;
-    notes.reserve(size);
-    quint32 seed = 12345;
-    while (notes.size() < size) {
-        seed = seed * 1103515245 + 12345;
-        const int length = 1 + int((seed >> 16) % 12);
-        for (int i = 0; i < length; ++i)
-            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
-        notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
-    }
-    notes.truncate(size);
-    return notes;
+    return longNotes(qsizetype(megabytes) * 1'000'000);
 }
 
 // The session report of one session with long notes, laid out for a printer as the program does. Its

@@ -1,11 +1,16 @@
 #include "bench/support/benchdatabase.h"
 
+#include "accounts/accessschema.h"
+#include "accounts/accountstore.h"
+#include "accounts/roles.h"
+
 #include "lib/firebird/connection.h"
 #include "tests/support/tempdatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -118,4 +123,17 @@ BenchDatabase BenchDatabase::withPatients(int patients)
     options.sessionsOf = [](int patient) { return patient % 5; }; // 0 to 4 sessions, 2 on average
     options.today = QDate(2026, 1, 15);
     return BenchDatabase(QStringLiteral("patients-%1-sessions-0-4").arg(patients), options);
+}
+
+fb::Login BenchDatabase::therapist() const
+{
+    static const QString password = QUuid::createUuid().toString(QUuid::Id128).left(20);
+    const QString user = QStringLiteral("LBENCH_THERAPIST_%1").arg(::getuid());
+    fb::Connection c;
+    c.attach(connectString(), TempDatabase::login());
+    accounts::ensureAccess(c);
+    accounts::executeUserStatement(
+        c, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user, password));
+    c.execute(QStringLiteral("GRANT %1 TO USER %2").arg(accounts::roleName(accounts::Role::Therapist), user));
+    return {user, password, {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/firebird/connection.h"
 #include "tools/demodata.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ public:
     QString folder() const { return m_folder; }
     QString file() const;
     QString connectString() const { return QStringLiteral("localhost:") + file(); }
+    // A therapist's account for the benchmarks (made or given a new password at each call, on the
+    // server), holding its role in this database; the program's data modules log in with it as a
+    // practice's therapist does. The benchmarks' floors keep the server's administrator.
+    fb::Login therapist() const;
 
     // The patients' database of the start and search benchmarks: `patients` patients with 0 to 4
     // sessions each, two on average (none: the lookup tables alone).

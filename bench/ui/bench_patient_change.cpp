@@ -65,9 +65,12 @@ int main(int argc, char** argv)
     options.sessionsOf = sessionsOf;
     options.today = QDate(2026, 1, 15);
     const BenchDatabase db(QStringLiteral("patients-10k-sessions-20-100-200-300"), options);
-    const fb::Login login = TempDatabase::login();
+    const fb::Login login = TempDatabase::login(); // the floor's
+    // The program works as a practice's therapist does: an account of its own, with its role.
+    const fb::Login therapist = db.therapist();
 
     Tdm dm(db.folder());
+    dm.loginSettings().useLogin(therapist.user, therapist.password);
     TfrmTarn window(dm);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -84,7 +87,11 @@ int main(int argc, char** argv)
     };
 
     Tdm plain(db.folder()); // the same data module with no window on it
+    plain.loginSettings().useLogin(therapist.user, therapist.password);
     plain.qryPaciente.open();
+    Tdm server(db.folder()); // and as the server's administrator, who holds no role: what a role costs
+    server.loginSettings().useLogin(login.user, login.password);
+    server.qryPaciente.open();
 
     BareClient bare(db.connectString().toLocal8Bit(), login.user.toUtf8(), login.password.toUtf8());
     std::vector<int> floorStatements;
@@ -133,6 +140,11 @@ int main(int argc, char** argv)
             samples, 20, [&] { change(plain, false); }, floor);
         bench::printFigure(QStringLiteral("  the data module alone (no window), %1 sessions").arg(c.sessions),
                            dataOnly);
+        const bench::Pair asServer = bench::timePair(
+            samples, 20, [&] { change(server, false); }, floor);
+        bench::printFigure(
+            QStringLiteral("  the same as the server's administrator (no role), %1 sessions").arg(c.sessions),
+            asServer);
         auto requestsOfOneChange = [&](Tdm& module, bool paint) {
             // There and back: the module may already stand on either patient.
             const qint64 before = TdmAccess::connection(module).statementsRun();

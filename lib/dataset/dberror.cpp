@@ -46,6 +46,8 @@ QString generalWording(WriteOperation op, fb::ErrorKind kind)
     case fb::ErrorKind::NotEncrypted:
         return QStringLiteral("The database server would not encrypt the connection, so Ludora did not "
                               "connect: clinical data never cross the network in the clear.");
+    case fb::ErrorKind::Conflict:
+        return QStringLiteral("Another workstation was changing the same data at that moment: try again.");
     case fb::ErrorKind::Other:
         break;
     }

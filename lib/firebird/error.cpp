@@ -26,6 +26,8 @@ ErrorKind Error::kind() const noexcept
         return ErrorKind::NoPermission;
     if (any({isc_wirecrypt_incompatible, isc_miss_wirecrypt}))
         return ErrorKind::NotEncrypted;
+    if (any({isc_update_conflict, isc_deadlock, isc_lock_conflict}))
+        return ErrorKind::Conflict;
     if (hasGdsCode(isc_foreign_key_references_present))
         return ErrorKind::StillReferenced;
     if (hasGdsCode(isc_foreign_key_target_doesnt_exist))

@@ -20,6 +20,7 @@ enum class ErrorKind
     LoginRefused,     // wrong user name or password
     NoPermission,     // the account may not do this
     NotEncrypted,     // the server would not encrypt the link
+    Conflict,         // another transaction holds or changed the same data at this moment
 };
 
 // A failure of the database layer. Server errors keep the server's own text and codes unchanged.

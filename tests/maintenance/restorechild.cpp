@@ -3,9 +3,9 @@
 // until a termination signal closes it (or the restore ends and closes it). It says on its standard
 // output each stage and table of the job, so the test can choose its moment.
 // Arguments: the database's folder, the backup file.
-#include "lib/interaction/prompts.h"
 #include "maintenance/backupcommands.h"
 #include "maintenance/gbakjob.h"
+#include "tests/support/loggingprompts.h"
 #include "ui/main_tarn.h"
 #include "ui/terminationwatcher.h"
 
@@ -22,22 +22,6 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
-// Yes to every question; what is shown goes to stderr for the test to see.
-class YesPrompts : public prompts::ScriptedHandler
-{
-public:
-    void message(QWidget*, const QString& text, prompts::Icon) override { log(text); }
-    void error(QWidget*, const QString& text, const QString& detail) override { log(text + ' ' + detail); }
-    bool yesNo(QWidget*, const QString& text, bool) override
-    {
-        log(text);
-        return true;
-    }
-
-private:
-    static void log(const QString& text) { std::fprintf(stderr, "prompt: %s\n", qPrintable(text)); }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +32,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() != 3)
         return 2;
-    auto prompts = std::make_unique<YesPrompts>();
+    auto prompts = std::make_unique<LoggingPrompts>(true);
     prompts->files = {args[2]};
     prompts::install(std::move(prompts));
     TerminationWatcher termination;

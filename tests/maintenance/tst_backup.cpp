@@ -122,6 +122,7 @@ private slots:
     void offerAtStart_data();
     void offerAtStart();
     void offerOnlyWhenThereIsSomethingToLose();
+    void noOfferToWhoMayNotMakeBackups();
 
 private:
     QTemporaryDir m_home;
@@ -229,8 +230,8 @@ void TestBackup::backupVerifiedThenRestored()
              QStringLiteral("File created\n\nBackup verified: 3 patients, 3 sessions"));
     QVERIFY(QFileInfo(file).size() > 0);
     // Every child's file is in it: the user's alone.
-    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                              QFile::WriteOther),
+    QCOMPARE(QFileInfo(file).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QCOMPARE(maint::BackupSettings().lastVerified(), kNow.date());
     QCOMPARE(m_status, QStringList{QStringLiteral("Last verified backup: 10/03/2026")});
@@ -512,9 +513,10 @@ void TestBackup::failedReplacementLeavesTheData_data()
         << "might be in use" << 1;
     // Half the backup read over the data, as from a cut-off backup: the data are damaged, then put back.
     QTest::newRow("cut off half-way")
-        << QByteArray("size=$(wc -c < \"$9\"); head -c $((size / 2)) \"$9\" > \"$0.cut\"\n"
-                      "echo \"$password\" | /usr/bin/gbak -rep -role \"$3\" -v -user \"$6\" -fetch_password stdin "
-                      "\"$0.cut\" \"$last\"")
+        << QByteArray(
+               "size=$(wc -c < \"$9\"); head -c $((size / 2)) \"$9\" > \"$0.cut\"\n"
+               "echo \"$password\" | /usr/bin/gbak -rep -role \"$3\" -v -user \"$6\" -fetch_password stdin "
+               "\"$0.cut\" \"$last\"")
         << QStringLiteral("The backup could not replace the data; the previous data were put back.")
         << "Backup incomplete" << 2;
 }
@@ -700,6 +702,18 @@ void TestBackup::offerOnlyWhenThereIsSomethingToLose()
     dm->setClock([] { return kNow.addDays(11); });
     settings.setOfferAfterDays(0);
     QVERIFY(!offered());
+}
+
+void TestBackup::noOfferToWhoMayNotMakeBackups()
+{
+    Tdm therapist(db->folder()); // the environment's login: a therapist, not an administrator
+    therapist.qryPaciente.open();
+    QWidget host;
+    TBackupCommands commands(therapist, &host);
+    commands.offerBackupIfDue();
+    QCOMPARE(m_prompts->questions, QStringList());
+    m_commands->offerBackupIfDue(); // the administrator is asked
+    QCOMPARE(m_prompts->questions.size(), 1);
 }
 
 QTEST_MAIN(TestBackup)

@@ -2,6 +2,7 @@
 #include "lib/report/text_measure.h"
 #include "reports/report_catalog.h"
 #include "tests/report/report_fixtures.h"
+#include "tests/support/longtext.h"
 
 #include <QLocale>
 #include <QTest>
@@ -31,23 +32,9 @@ double lowestRowBottom(const BuiltPage& page)
     return bottom;
 }
 
-// Notes of `size` characters: words of 1 to 12 letters and a new paragraph now and then, or with
-// `blanks` false a single word.
 QString notesOf(qsizetype size, bool blanks)
 {
-    QString notes;
-    notes.reserve(size);
-    quint32 seed = 12345;
-    while (notes.size() < size) {
-        seed = seed * 1103515245 + 12345;
-        const int length = 1 + int((seed >> 16) % 12);
-        for (int i = 0; i < length; ++i)
-            notes += QChar(u'a' + (i * 7 + int(seed >> 8)) % 26);
-        if (blanks)
-            notes += (seed >> 24) % 60 == 0 ? u'\n' : u' ';
-    }
-    notes.truncate(size);
-    return notes;
+    return longNotes(size, blanks);
 }
 
 } // namespace

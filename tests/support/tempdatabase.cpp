@@ -1,6 +1,7 @@
 #include "tests/support/tempdatabase.h"
 
 #include "accounts/accessschema.h"
+#include "accounts/accountstore.h"
 #include "accounts/roles.h"
 #include "history/historyschema.h"
 #include "lib/firebird/error.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QUuid>
 
 #include <stdexcept>
@@ -93,31 +92,16 @@ int& liveDatabases()
     return count;
 }
 
-// The server's users live in one security database: tests that change them at the same moment may
-// meet in a lock conflict, which a second try resolves.
-void changeUsers(fb::Connection& c, const QString& statement)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            c.execute(statement);
-            return;
-        } catch (const fb::Error&) {
-            if (attempt == 20)
-                throw;
-            QThread::msleep(50 + QRandomGenerator::global()->bounded(200));
-        }
-    }
-}
-
 // Made with the first database, dropped with the last (user statements need a database to run in).
 void makeAccounts(fb::Connection& c)
 {
     serverAdministrator();
     for (const TestAccount& a : testAccounts()) {
-        changeUsers(c, QStringLiteral("CREATE OR ALTER USER %1%2 PASSWORD '%3'")
-                           .arg(accountStem(), a.suffix, accountPassword()));
+        accounts::executeUserStatement(c, QStringLiteral("CREATE OR ALTER USER %1%2 PASSWORD '%3'")
+                                              .arg(accountStem(), a.suffix, accountPassword()));
         if (a.roles.contains(accounts::Role::Administrator))
-            changeUsers(c, QStringLiteral("ALTER USER %1%2 GRANT ADMIN ROLE").arg(accountStem(), a.suffix));
+            accounts::executeUserStatement(
+                c, QStringLiteral("ALTER USER %1%2 GRANT ADMIN ROLE").arg(accountStem(), a.suffix));
     }
     qputenv("ISC_USER", (accountStem() + QStringLiteral("T")).toUtf8());
     qputenv("ISC_PASSWORD", accountPassword().toUtf8());
@@ -127,7 +111,7 @@ void dropAccounts(fb::Connection& c)
 {
     for (const TestAccount& a : testAccounts()) {
         try {
-            changeUsers(c, QStringLiteral("DROP USER %1%2").arg(accountStem(), a.suffix));
+            accounts::executeUserStatement(c, QStringLiteral("DROP USER %1%2").arg(accountStem(), a.suffix));
         } catch (const std::exception&) {
         }
     }

@@ -2,33 +2,13 @@
 // row that can be saved (a mother's name) and one that cannot (a sibling without a birth date) on the
 // patient given, then the event loop until a termination signal closes it.
 // Arguments: the database's folder, the recovery folder, the patient's number.
-#include "lib/interaction/prompts.h"
+#include "tests/support/loggingprompts.h"
 #include "ui/main_tarn.h"
 #include "ui/terminationwatcher.h"
 
 #include <QApplication>
 
 #include <cstdio>
-
-namespace {
-
-// An unattended close asks nothing: anything it asks or shows goes to stderr for the test to see.
-class LoggingPrompts : public prompts::ScriptedHandler
-{
-public:
-    void message(QWidget*, const QString& text, prompts::Icon) override { log(text); }
-    void error(QWidget*, const QString& text, const QString& detail) override { log(text + ' ' + detail); }
-    bool yesNo(QWidget*, const QString& text, bool) override
-    {
-        log(text);
-        return false;
-    }
-
-private:
-    static void log(const QString& text) { std::fprintf(stderr, "prompt: %s\n", qPrintable(text)); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,7 +17,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() != 4)
         return 2;
-    prompts::install(std::make_unique<LoggingPrompts>());
+    prompts::install(std::make_unique<LoggingPrompts>(false)); // an unattended close asks nothing
     TerminationWatcher termination;
     Tdm dm(args[1]);
     dm.setRecoveryFolder(args[2]);
