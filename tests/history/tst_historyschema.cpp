@@ -1,6 +1,7 @@
 // The history kept by the server: one row for each insert, change and delete of every table, whoever
 // makes it and however, in the changing transaction; nobody's role can change or remove it; each role
 // reads what it may; the upgrade brings it about and follows the schema.
+#include "accounts/accessschema.h"
 #include "history/catalogue.h"
 #include "history/historyschema.h"
 #include "tests/data/datamodulefixture.h"
@@ -16,6 +17,19 @@ fb::Login withRole(TempDatabase::Account account, const QString& role)
     fb::Login login = TempDatabase::account(account);
     login.role = role;
     return login;
+}
+
+// A database as it was before it kept a history.
+void dropHistory(fb::Connection& c)
+{
+    for (const history::TableShape& t : history::readTables(c))
+        c.execute(QStringLiteral("DROP TRIGGER %1").arg(history::triggerName(t.name)));
+    for (const QString& s : {QStringLiteral("DROP VIEW %1").arg(history::kReadableView),
+                             QStringLiteral("DROP TRIGGER %1").arg(history::kGuardTrigger),
+                             QStringLiteral("DROP TABLE %1").arg(history::kTable),
+                             QStringLiteral("DROP EXCEPTION %1").arg(history::kGuardTrigger),
+                             QStringLiteral("DROP SEQUENCE %1").arg(history::kGenerator)})
+        c.execute(s);
 }
 
 } // namespace
@@ -40,6 +54,7 @@ private slots:
     void eachRoleReadsTheHistoryOfWhatItMayRead();
     void theUpgradeFollowsTheSchema();
     void anOldDatabaseGetsItsHistoryFromAnAdministrator();
+    void theRolesBringTheHistoryTheyRead();
 
 private:
     fb::Connection m_therapist;
@@ -359,14 +374,7 @@ void TestHistorySchema::anOldDatabaseGetsItsHistoryFromAnAdministrator()
     {
         fb::Connection c;
         c.attach(old.connectString(), TempDatabase::login());
-        for (const history::TableShape& t : history::readTables(c))
-            c.execute(QStringLiteral("DROP TRIGGER %1").arg(history::triggerName(t.name)));
-        for (const QString& s : {QStringLiteral("DROP VIEW %1").arg(history::kReadableView),
-                                 QStringLiteral("DROP TRIGGER %1").arg(history::kGuardTrigger),
-                                 QStringLiteral("DROP TABLE %1").arg(history::kTable),
-                                 QStringLiteral("DROP EXCEPTION %1").arg(history::kGuardTrigger),
-                                 QStringLiteral("DROP SEQUENCE %1").arg(history::kGenerator)})
-            c.execute(s);
+        dropHistory(c);
         QVERIFY(!history::historyUpToDate(c));
     }
     const auto connectAs = [&](TempDatabase::Account account) {
@@ -387,6 +395,18 @@ void TestHistorySchema::anOldDatabaseGetsItsHistoryFromAnAdministrator()
                  .value(0)
                  .toLongLong(),
              1);
+}
+
+void TestHistorySchema::theRolesBringTheHistoryTheyRead()
+{
+    // Tools that give a database its roles without the program's upgrade (the demo data, the benchmarks).
+    TempDatabase old(TempDatabase::Schema::Full);
+    fb::Connection c;
+    c.attach(old.connectString(), TempDatabase::login());
+    dropHistory(c);
+    accounts::ensureAccess(c);
+    QVERIFY(accounts::accessUpToDate(c));
+    QVERIFY(history::historyUpToDate(c));
 }
 
 QTEST_GUILESS_MAIN(TestHistorySchema)
