@@ -114,7 +114,15 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     statusBar()->addPermanentWidget(lblBackup);
     connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
     connect(m_backup, &TBackupCommands::idle, this, &TfrmTarn::CloseUnattended, Qt::QueuedConnection);
-    connect(m_history, &THistoryCommands::deleted, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    // The line's whole width for what was deleted and how to bring it back; the backup's date after.
+    connect(m_history, &THistoryCommands::deleted, this, [this](const QString& text) {
+        lblBackup->hide();
+        statusBar()->showMessage(text);
+    });
+    connect(statusBar(), &QStatusBar::messageChanged, lblBackup, [this](const QString& text) {
+        if (text.isEmpty())
+            lblBackup->show();
+    });
     m_history->watchDeletes({&m_dm.qryPaciente, &m_dm.qryPai, &m_dm.qryMae, &m_dm.qryIrmao, &m_dm.qryConsulta,
                              &m_dm.qryBrinquedoNaConsulta, &m_dm.qryReavaliacao, &m_dm.qryIndicacao,
                              &m_dm.qryOrientacao, &m_dm.qryHistorico});
@@ -318,7 +326,8 @@ void TfrmTarn::buildControlBar()
     });
     m_history = new THistoryCommands(m_dm, this);
     popTabelas->addSeparator();
-    popTabelas->addAction(m_history->historyAction([this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, this));
+    popTabelas->addAction(m_history->historyAction(
+        [this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, this));
     popTabelas->addAction(m_history->DeletedRecords1);
     popTabelas->addSeparator();
     popTabelas->addAction(m_accounts->ChangePassword1);
@@ -377,7 +386,8 @@ void TfrmTarn::buildPages()
         p->setObjectName(QString::fromLatin1(kTabs[i].page));
         pageList->addWidget(p);
         m_pages.append(p);
-        p->addAction(m_history->historyAction([this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, p));
+        p->addAction(m_history->historyAction(
+            [this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, p));
         p->setContextMenuPolicy(Qt::ActionsContextMenu);
         // A notes memo that drops its text while it is on the screen (a move, a save, a refused save)
         // shows it again a second later.
@@ -464,7 +474,8 @@ void TfrmTarn::buildGridMenu()
     }
     connect(DataSetInsert2, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
     popupGrid->addSeparator();
-    popupGrid->addAction(m_history->historyAction([this] { return gridMenuSource() ? gridMenuSource()->dataSet() : nullptr; }, this));
+    popupGrid->addAction(m_history->historyAction(
+        [this] { return gridMenuSource() ? gridMenuSource()->dataSet() : nullptr; }, this));
 }
 
 // ---- operations -------------------------------------------------------------------------------------

@@ -54,13 +54,16 @@ void TestHistoryWindows::init()
 {
     newWindowFixture();
     addPatient(1, QStringLiteral("Ana"));
-    direct.execute("INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (50, '2024-03-12', 1, 'Primeira')");
-    direct.execute("INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 1, '2024-03-12', 'Melhora')");
+    direct.execute(
+        "INSERT INTO CONSULTA (ID, DATA, PACIENTE, OBSERVACOES) VALUES (50, '2024-03-12', 1, 'Primeira')");
+    direct.execute(
+        "INSERT INTO REAVALIACAO (ID, PACIENTE, DATA, OBSERVACOES) VALUES (60, 1, '2024-03-12', 'Melhora')");
 }
 
 void TestHistoryWindows::historyOfTheRecordInFront()
 {
-    direct.execute("UPDATE CONSULTA SET OBSERVACOES = :N WHERE ID = 50", {{"N", QStringLiteral("Linha um\nLinha dois")}});
+    direct.execute("UPDATE CONSULTA SET OBSERVACOES = :N WHERE ID = 50",
+                   {{"N", QStringLiteral("Linha um\nLinha dois")}});
     window().selectTab(2); // Sessions
     QMenu* menu = window().findChild<QMenu*>(QStringLiteral("popTabelas"));
     QAction* history = actionNamed(menu, QStringLiteral("History1"));
@@ -69,7 +72,8 @@ void TestHistoryWindows::historyOfTheRecordInFront()
     bool looked = false;
     whenShown<THistoryWindow>([&](THistoryWindow& w) {
         looked = true;
-        QCOMPARE(w.findChild<QLabel*>("lblSubject")->text(), QStringLiteral("History of Session of 12/03/2024"));
+        QCOMPARE(w.findChild<QLabel*>("lblSubject")->text(),
+                 QStringLiteral("History of Session of 12/03/2024"));
         auto* list = w.findChild<QTreeWidget*>("lstHistory");
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Changed"));
@@ -96,7 +100,17 @@ void TestHistoryWindows::oneClickDeleteSaysHowToBringItBack()
     QCOMPARE(prompter().questions, QStringList());
     QCOMPARE(scalar("select count(*) from REAVALIACAO"), 0);
     QCOMPARE(window().statusBar()->currentMessage(),
-             QStringLiteral("Reassessment of 12/03/2024 deleted \u2014 Menu > Deleted records\u2026 brings it back"));
+             QStringLiteral(
+                 "Reassessment of 12/03/2024 deleted \u2014 Menu > Deleted records\u2026 brings it back"));
+    // The backup's date makes room on the narrow line until the message goes.
+    QLabel* backup = nullptr;
+    for (QLabel* l : window().statusBar()->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Last verified backup")))
+            backup = l;
+    QVERIFY(backup);
+    QVERIFY(backup->isHidden());
+    window().statusBar()->clearMessage();
+    QVERIFY(!backup->isHidden());
 
     bool looked = false;
     whenShown<TDeletedRecordsWindow>([&](TDeletedRecordsWindow& w) {
@@ -104,7 +118,8 @@ void TestHistoryWindows::oneClickDeleteSaysHowToBringItBack()
         auto* list = w.findChild<QTreeWidget*>("lstDeleted");
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Reassessment of 12/03/2024"));
-        QVERIFY(list->topLevelItem(0)->text(2).startsWith(TempDatabase::account(TempDatabase::Account::Therapist).user.toUpper()));
+        QVERIFY(list->topLevelItem(0)->text(2).startsWith(
+            TempDatabase::account(TempDatabase::Account::Therapist).user.toUpper()));
         w.restore(0);
         QCOMPARE(list->topLevelItemCount(), 0);
     });
