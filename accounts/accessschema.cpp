@@ -1,6 +1,8 @@
 #include "accounts/accessschema.h"
 
 #include "accounts/roles.h"
+#include "history/historyschema.h"
+#include "history/names.h"
 #include "lib/firebird/connection.h"
 
 #include <QSet>
@@ -45,7 +47,8 @@ QSet<QString> heldPrivileges(fb::Connection& c)
 
 QStringList programTables()
 {
-    return lookupTables() + registerTables() + clinicalTables();
+    return lookupTables() + registerTables() + clinicalTables() +
+           QStringList{history::kTable, history::kReadableView};
 }
 
 // Tables of the program on which PUBLIC holds anything.
@@ -87,6 +90,8 @@ bool accessUpToDate(fb::Connection& c)
 
 void ensureAccess(fb::Connection& c)
 {
+    // The roles read the history through its view, which must stand before it is granted.
+    history::ensureHistory(c);
     // Names below come from the program itself, never from outside.
     const QSet<QString> roles = existingRoles(c);
     for (Role role : allRoles())

@@ -1,5 +1,7 @@
 #include "accounts/roles.h"
 
+#include "history/names.h"
+
 namespace accounts {
 
 const QString kServerAdministratorRole = QStringLiteral("RDB$ADMIN");
@@ -92,13 +94,15 @@ const QStringList& clinicalTables()
 
 QList<TableGrant> grantsOf(Role role)
 {
+    // Every role reads the history of changes of the tables it may read itself; only the triggers write it.
+    const TableGrant history{history::kReadableView, QStringLiteral("SELECT")};
     switch (role) {
     case Role::Therapist:
-        return allOn(lookupTables() + registerTables() + clinicalTables());
+        return allOn(lookupTables() + registerTables() + clinicalTables()) << history;
     case Role::Reception:
-        return allOn(lookupTables() + registerTables());
+        return allOn(lookupTables() + registerTables()) << history;
     case Role::Administrator:
-        return allOn(lookupTables());
+        return allOn(lookupTables()) << history;
     }
     return {};
 }

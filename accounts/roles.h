@@ -39,7 +39,7 @@ QList<TableGrant> grantsOf(Role role);
 // The generators whose values the role draws.
 QStringList generatorsOf(Role role);
 
-// Every table the program keeps, by kind.
+// Every table the program keeps, by kind (the history of changes is no table of these: see history/).
 const QStringList& lookupTables();
 const QStringList& registerTables();
 const QStringList& clinicalTables();

@@ -1,6 +1,7 @@
 #include "app/reportcommand.h"
 
 #include "data/dmodule.h"
+#include "history/historyreport.h"
 #include "lib/dataset/error.h"
 #include "lib/report/layout.h"
 #include "lib/report/pdf_export.h"
@@ -25,7 +26,8 @@ struct Failure
     QString message;
 };
 
-const QStringList kReports{"ficha", "sessao", "reavaliacao", "indicacao", "orientacoes", "historico", "all"};
+const QStringList kReports{"ficha",     "sessao", "reavaliacao", "indicacao", "orientacoes",
+                           "historico", "all",    "historico-alteracoes"};
 
 QString helpText()
 {
@@ -39,7 +41,9 @@ QString helpText()
         "\n"
         "  --report NAME   ficha (record sheet), sessao (session), reavaliacao (reassessments),\n"
         "                  indicacao (referrals), orientacoes (guidance), historico (case history),\n"
-        "                  or all: the record sheet, every session, then the four follow-up reports\n"
+        "                  or all: the record sheet, every session, then the four follow-up reports;\n"
+        "                  historico-alteracoes: the history of changes of the patient's file (who\n"
+        "                  changed what and when, with the values before and after)\n"
         "  --patient N     the patient's number\n"
         "  --from, --to    the period of reavaliacao, indicacao and orientacoes, both days included\n"
         "                  (both or neither; without them, every date)\n"
@@ -137,6 +141,13 @@ BuiltReport build(Tdm& dm, const Request& request)
         {"indicacao", [&] { return dm.PrintIndicacao(); }},
         {"orientacoes", [&] { return dm.PrintOrientacoes(); }},
         {"historico", [&] { return dm.PrintHistorico(); }},
+        {"historico-alteracoes",
+         [&] {
+             return history::historyReport(dm.History().patientHistory(request.patient),
+                                           QStringLiteral("Patient %1 %2")
+                                               .arg(request.patient)
+                                               .arg(dm.qryPacienteNOME->asString()));
+         }},
     };
     BuiltReport whole;
     if (request.report != u"all") {

@@ -6,6 +6,7 @@
 #include "accounts/accessschema.h"
 #include "accounts/accountstore.h"
 #include "accounts/permissionwords.h"
+#include "history/historyschema.h"
 #include "lib/dataset/dberror.h"
 
 #include <QSettings>
@@ -41,7 +42,8 @@ void Tdm::UpgradeSchema()
     fb::Connection& c = ZConnection1.connection();
     const bool emailMissing = c.select(kEmailCheckSql).rows.value(0).value(0).toLongLong() == 0;
     const bool accessMissing = !accounts::accessUpToDate(c);
-    if (!emailMissing && !accessMissing)
+    const bool historyMissing = !history::historyUpToDate(c);
+    if (!emailMissing && !accessMissing && !historyMissing)
         return;
     if (!m_session.administrator()) {
         if (emailMissing)
@@ -53,6 +55,9 @@ void Tdm::UpgradeSchema()
     fb::Connection& upgrade = m_session.serverAdministrator() ? c : *(admin = AdministratorConnection());
     if (emailMissing)
         upgrade.execute(kAddEmailSql);
+    // After the new column (its table's trigger keeps it) and before the roles' grants on its view.
+    if (historyMissing)
+        history::ensureHistory(upgrade);
     if (accessMissing) {
         accounts::ensureAccess(upgrade);
         m_session = accounts::Session::read(c);

@@ -5,6 +5,7 @@
 #include "data/loginsettings.h"
 #include "data/periodo.h"
 #include "data/recoveryfile.h"
+#include "history/journal.h"
 #include "lib/dataset/database.h"
 #include "lib/dataset/dataset.h"
 #include "lib/dataset/datasource.h"
@@ -103,6 +104,16 @@ public:
     fb::Login AdministratorLogin();
     // An attachment of its own with those rights.
     std::unique_ptr<fb::Connection> AdministratorConnection();
+
+    // The history of changes the database keeps (history/), read on this module's connection; with
+    // `administrator`, on an attachment with the administrator's rights (throws ds::NotPermitted for an
+    // account that is not an administrator).
+    history::Journal History(bool administrator = false);
+    // The table whose rows a dataset of this module shows (empty for none).
+    QString TableOf(const ds::DataSet& d) const { return tableOf(d); }
+    // Reads the current patient's records again (rows were brought back), going to patient `number`
+    // first when given.
+    void ReadPatientAgain(int number = 0);
 
 signals:
     // The connection to the server was made or closed.

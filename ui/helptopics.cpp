@@ -19,6 +19,7 @@ const QList<HelpTopic>& helpTopics()
         {310, QStringLiteral("casehistory.html"), QStringLiteral("Case History")},
         {400, QStringLiteral("casehistorygrid.html"), QStringLiteral("The case history list")},
         {0, QStringLiteral("accounts.html"), QStringLiteral("Accounts and logging in")},
+        {0, QStringLiteral("history.html"), QStringLiteral("History of changes and deleted records")},
         {0, QStringLiteral("backup.html"), QStringLiteral("Backup and restore")},
     };
     return topics;

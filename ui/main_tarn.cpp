@@ -1,6 +1,7 @@
 #include "ui/main_tarn.h"
 
 #include "accounts/accountcommands.h"
+#include "history/ui/historycommands.h"
 #include "lib/dataset/dberror.h"
 #include "lib/dbwidgets/dbmemo.h"
 #include "lib/dbwidgets/errors.h"
@@ -113,6 +114,18 @@ TfrmTarn::TfrmTarn(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     statusBar()->addPermanentWidget(lblBackup);
     connect(m_backup, &TBackupCommands::statusChanged, lblBackup, &QLabel::setText);
     connect(m_backup, &TBackupCommands::idle, this, &TfrmTarn::CloseUnattended, Qt::QueuedConnection);
+    // The line's whole width for what was deleted and how to bring it back; the backup's date after.
+    connect(m_history, &THistoryCommands::deleted, this, [this](const QString& text) {
+        lblBackup->hide();
+        statusBar()->showMessage(text);
+    });
+    connect(statusBar(), &QStatusBar::messageChanged, lblBackup, [this](const QString& text) {
+        if (text.isEmpty())
+            lblBackup->show();
+    });
+    m_history->watchDeletes({&m_dm.qryPaciente, &m_dm.qryPai, &m_dm.qryMae, &m_dm.qryIrmao, &m_dm.qryConsulta,
+                             &m_dm.qryBrinquedoNaConsulta, &m_dm.qryReavaliacao, &m_dm.qryIndicacao,
+                             &m_dm.qryOrientacao, &m_dm.qryHistorico});
 
     pageList->setMinimumSize(458, 352 - ToolBar2->sizeHint().height());
     // 458 × 432 inside, at least 459 high with its frame, centred; larger where the pages need it.
@@ -314,6 +327,11 @@ void TfrmTarn::buildControlBar()
             dbw::guarded(this, [this] { m_dm.qryPaciente.open(); });
         applyAccount();
     });
+    m_history = new THistoryCommands(m_dm, this);
+    popTabelas->addSeparator();
+    popTabelas->addAction(m_history->historyAction(
+        [this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, this));
+    popTabelas->addAction(m_history->DeletedRecords1);
     popTabelas->addSeparator();
     popTabelas->addAction(m_accounts->ChangePassword1);
     popTabelas->addAction(m_accounts->LogOut1);
@@ -371,6 +389,9 @@ void TfrmTarn::buildPages()
         p->setObjectName(QString::fromLatin1(kTabs[i].page));
         pageList->addWidget(p);
         m_pages.append(p);
+        p->addAction(m_history->historyAction(
+            [this] { return navigatorSource() ? navigatorSource()->dataSet() : nullptr; }, p));
+        p->setContextMenuPolicy(Qt::ActionsContextMenu);
         // A notes memo that drops its text while it is on the screen (a move, a save, a refused save)
         // shows it again a second later.
         if (dbw::DBMemo* memo = p->notesMemo())
@@ -455,6 +476,9 @@ void TfrmTarn::buildGridMenu()
         m_gridActions.append(a);
     }
     connect(DataSetInsert2, &dbw::DataSetAction::executed, this, &TfrmTarn::requestNotesRefresh);
+    popupGrid->addSeparator();
+    popupGrid->addAction(m_history->historyAction(
+        [this] { return gridMenuSource() ? gridMenuSource()->dataSet() : nullptr; }, this));
 }
 
 // ---- operations -------------------------------------------------------------------------------------

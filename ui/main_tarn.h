@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class TAccountCommands;
 class TBackupCommands;
+class THistoryCommands;
 class THelpRouter;
 class TPageCadastro;
 
@@ -58,6 +59,7 @@ public:
     // The Backup sub-menu of Tools and the help behind the Help menu and F1.
     TBackupCommands& backupCommands() const { return *m_backup; }
     TAccountCommands& accountCommands() const { return *m_accounts; }
+    THistoryCommands& historyCommands() const { return *m_history; }
     THelpRouter& helpRouter() const { return *m_help; }
 
     int currentTab() const;
@@ -155,6 +157,7 @@ private:
     QLabel* lblBackup = nullptr; // the status line: the last verified backup
     TBackupCommands* m_backup = nullptr;
     TAccountCommands* m_accounts = nullptr;
+    THistoryCommands* m_history = nullptr;
     QLabel* lblAccount = nullptr; // the status line: who is logged in
     THelpRouter* m_help = nullptr;
     Tdm& m_dm;

@@ -1426,6 +1426,22 @@ void Connection::executeMany(const QString& sql, int count, const std::function<
     });
 }
 
+void Connection::executeTogether(const QList<Statement>& statements)
+{
+    d->requireAttached();
+    d->statementsRun += statements.size();
+    d->onAttachment([&](ThrowStatusWrapper& st) {
+        return d->inTransaction(st, false, [&](ITransaction* tra) {
+            for (const Statement& statement : statements) {
+                Prepared& p = d->prepare(st, tra, statement.sql);
+                std::vector<unsigned char> input;
+                d->run(st, tra, p, statement.params, input);
+            }
+            return 0;
+        });
+    });
+}
+
 qint64 Connection::nextValue(const QString& generator, int increment)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));

@@ -32,6 +32,13 @@ enum class Blobs
 };
 
 // Takes a select's rows one by one as they arrive, without a result set in between.
+// One statement with its parameters, for a change made of several statements.
+struct Statement
+{
+    QString sql;
+    Params params;
+};
+
 class RowSink
 {
 public:
@@ -106,6 +113,10 @@ public:
     // (demo data, benchmarks), never for the program's own writes. `paramsFor` runs on the connection's
     // own thread once a slow-call handler is set.
     void executeMany(const QString& sql, int count, const std::function<Params(int)>& paramsFor);
+    // Runs the statements in order in one transaction, committed once every one has run; a failure rolls
+    // them all back. For a change that must be whole or not at all (a record brought back with its
+    // parts); the program's ordinary saves keep one statement to a transaction.
+    void executeTogether(const QList<Statement>& statements);
     // The generator's next value, drawn and committed on its own.
     qint64 nextValue(const QString& generator, int increment = 1);
     // Runs each statement of a script separated by ';'. COMMIT and SET statements are skipped: every

@@ -189,6 +189,10 @@ void TestReportCommand::eachReportToAPdf_data()
                                  << QStringList{};
     QTest::newRow("historico") << "historico" << QStringList{} << QStringList{"remark", "page 1 of 1"}
                                << QStringList{};
+    QTest::newRow("historico-alteracoes")
+        << "historico-alteracoes" << QStringList{}
+        << QStringList{"History of changes", "Patient 15 Ana Souza", "Added: Session of 08/03/2008", "later notes"}
+        << QStringList{"other patient", "Bia Lima"};
 }
 
 void TestReportCommand::eachReportToAPdf()

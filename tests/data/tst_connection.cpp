@@ -41,6 +41,8 @@ void TestConnection::upgradeAddsEmailOnlyOnce()
     TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
     fb::Connection direct;
     direct.attach(db.connectString(), TempDatabase::login());
+    // A database from before the e-mail kept no history either: the patients' trigger names the column.
+    direct.execute("DROP TRIGGER AUD_PACIENTE");
     direct.execute("ALTER TABLE PACIENTE DROP EMAIL");
     direct.execute(
         "INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (1, 'Ana', '2015-01-01', "
@@ -70,6 +72,8 @@ void TestConnection::upgradeNeedsAnAdministrator()
     TempDatabase db(TempDatabase::Schema::Full, Tdm::kDatabaseFileName);
     fb::Connection direct;
     direct.attach(db.connectString(), TempDatabase::login());
+    // A database from before the e-mail kept no history either: the patients' trigger names the column.
+    direct.execute("DROP TRIGGER AUD_PACIENTE");
     direct.execute("ALTER TABLE PACIENTE DROP EMAIL");
     Tdm dm(db.folder()); // a therapist
     try {

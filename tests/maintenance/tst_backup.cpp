@@ -567,6 +567,8 @@ void TestBackup::restoreFromBeforeEmailGetsTheColumn()
         TempDatabase old;
         fb::Connection c;
         c.attach(old.connectString(), TempDatabase::login());
+        // A database from before the e-mail kept no history either: the patients' trigger names the column.
+        c.execute("DROP TRIGGER AUD_PACIENTE");
         c.execute("ALTER TABLE PACIENTE DROP EMAIL");
         c.execute("INSERT INTO PACIENTE (ID, NOME, NASCIMENTO, CADASTRO, STATUS) VALUES (7, 'Zeca', "
                   "'2016-02-01', '2021-03-04', 'A')");

@@ -3,6 +3,7 @@
 #include "accounts/accessschema.h"
 #include "accounts/accountstore.h"
 #include "accounts/roles.h"
+#include "history/historyschema.h"
 #include "lib/firebird/error.h"
 
 #include <QCoreApplication>
@@ -175,6 +176,7 @@ TempDatabase::TempDatabase(Schema schema, const QString& fileName)
         makeAccounts(c);
     if (schema == Schema::Full) {
         c.executeScript(schemaScript());
+        history::ensureHistory(c);
         accounts::ensureAccess(c);
         grantRoles(c);
     }
