@@ -69,6 +69,11 @@ LoginSettings::Answer TfrmLogin::answer() const
 std::optional<LoginSettings::Answer> TfrmLogin::ask(const LoginSettings::Question& question)
 {
     TfrmLogin dialog(question);
+    // Asked again after a refused password, the dialog comes up with no window of the program active,
+    // and a window manager may then leave the keyboard elsewhere: the typing would go nowhere.
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.answer();
